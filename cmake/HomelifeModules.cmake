@@ -1,0 +1,26 @@
+# Each folder under platform/ and game/ is a module; its sources are globbed so that
+# adding a file needs no CMake edit. Components register themselves from static
+# initialisers, so libraries holding them are linked whole (see hl_link_whole).
+function(hl_glob_sources out dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# Links a static library of self-registering components without losing its registrars.
+# hl_game brings hl_platform (also whole) with it; link each of them only this way.
+function(hl_link_whole target lib)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+endfunction()
+
+# One test executable per folder under tests/<layer>/<area>.
+function(hl_add_test_folder dir name)
+  file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE hl_testkit GTest::gmock GTest::gtest_main)
+  hl_link_whole(${name} hl_game)
+  target_compile_definitions(${name} PRIVATE HL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,1 @@
+int hl_game_module_anchor = 0;

@@ -1,0 +1,104 @@
+#include "platform/core/component.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene_object.h"
+
+namespace hl {
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return object_->transform(); }
+const std::string& Component::name() const { return object_->name(); }
+
+std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : std::string_view(); }
+
+bool Component::isActiveAndEnabled() const {
+  if (destroyed() || !object_->activeInHierarchy()) return false;
+  return !isBehaviour() || static_cast<const Behaviour*>(this)->enabled();
+}
+
+Behaviour::~Behaviour() {
+  // Frames still held here belong to no one else: free them.
+  auto copy = routines_;
+  for (auto h : copy) {
+    if (Engine::exists()) Engine::current().FinishRoutine(h);
+  }
+}
+
+void Behaviour::SetEnabled(bool on) {
+  if (enabled_ == on || destroyed()) return;
+  enabled_ = on;
+  if (!gameObject().activeInHierarchy()) return;
+  Engine& e = Engine::current();
+  if (on)
+    e.EnableBehaviour(*this);
+  else
+    e.DisableBehaviour(*this);
+}
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  if (!routine) return {};
+  if (destroyed() || !gameObject().activeInHierarchy()) {
+    LogErrorf("Routine couldn't be started because the scene object '{}' is inactive", name());
+    return {};  // the Routine's destructor frees the frame
+  }
+  Engine& e = Engine::current();
+  auto h = routine.release();
+  auto& p = h.promise();
+  p.owner = this;
+  p.id = e.NextRoutineId();
+  RoutineHandle handle(this, p.id);
+  routines_.push_back(h);
+  e.AttachRoutine(h);
+  e.ResumeRoutine(h);
+  return handle;
+}
+
+void Behaviour::StopRoutine(const RoutineHandle& handle) {
+  if (handle.owner() != this) return;
+  for (auto h : routines_) {
+    if (h.promise().id != handle.id()) continue;
+    if (h.promise().running)
+      h.promise().stopRequested = true;  // freed once it reaches its next wait
+    else
+      Engine::current().FinishRoutine(h);
+    return;
+  }
+}
+
+void Behaviour::StopAllRoutines() {
+  std::vector<std::coroutine_handle<RoutinePromise>> copy = routines_;
+  Engine& e = Engine::current();
+  for (auto h : copy) {
+    if (h.promise().running)
+      h.promise().stopRequested = true;
+    else
+      e.FinishRoutine(h);
+  }
+}
+
+bool RoutineHandle::running() const {
+  Behaviour* b = owner_.get();
+  if (!b || id_ == 0) return false;
+  for (auto h : b->routines_)
+    if (h.promise().id == id_ && !h.done() && !h.promise().stopRequested) return true;
+  return false;
+}
+
+void RoutinePromise::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Engine::ReportException(owner, "routine", e.what());
+  } catch (...) {
+    Engine::ReportException(owner, "routine", "unknown exception");
+  }
+}
+
+RoutinePromise::ChildAwaiter RoutinePromise::await_transform(Routine&& child) {
+  return ChildAwaiter{owner ? owner->StartRoutine(std::move(child)) : RoutineHandle{}};
+}
+
+}  // namespace hl

@@ -1,0 +1,188 @@
+#pragma once
+// The engine: owns the scenes, the per-frame lists, the running routines and the platform
+// systems, and runs one frame in a fixed order:
+//   input; physics steps of 0.02 s of scaled time (physics-step hooks, simulation, triggers);
+//   start of components not yet started; per-frame hooks; routines due; animation with
+//   root motion; late-frame hooks; scene-load progress; drawing and immediate GUI; then
+//   destroyed objects are freed.
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace hl {
+
+class SettingsStore;
+class Application;
+
+struct TimeState {
+  float deltaTime = 0.0f;          // scaled frame time (the fixed step inside physics hooks)
+  float unscaledDeltaTime = 0.0f;
+  double time = 0.0;               // scaled time at the start of this frame
+  double unscaledTime = 0.0;
+  float timeScale = 1.0f;
+  uint64_t frameCount = 0;
+  float fixedDeltaTime = 0.02f;
+  double fixedTime = 0.0;
+  float maximumDeltaTime = 1.0f / 3.0f;  // caps physics catch-up per frame
+  bool inFixedStep = false;
+};
+
+// A platform service that takes part in the frame (physics, animation, input, ...).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void OnFrameBegin() {}                // input
+  virtual void OnPhysicsStep(float /*dt*/) {}   // after physics-step hooks: simulate, triggers
+  virtual void OnAnimate(float /*dt*/) {}       // after routines
+  virtual void OnAfterLateUpdate() {}           // scene-load progress
+  virtual void OnDraw() {}                      // drawing, before the immediate GUI pass
+  virtual void OnFrameEnd() {}
+  // Before the objects of a scene are destroyed.
+  virtual void OnSceneUnloading(Scene& /*scene*/) {}
+  virtual void OnSceneActivated(Scene& /*scene*/) {}
+};
+
+struct EngineOptions {
+  std::optional<std::filesystem::path> settingsFolder;  // default: the user's data folder
+  std::string applicationName = "homelife";
+  std::string identifier = "com.homelife.game";
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine of this process; one at a time.
+  static Engine& current();
+  static bool exists();
+
+  void Frame(float deltaTime);
+  void RunFrames(int count, float deltaTime);
+
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  void setTimeScale(float s);
+
+  // The scene being played (never null; an empty "Untitled" scene at first).
+  Scene& activeScene() { return *active_; }
+  // Holds the objects that survive scene loads.
+  Scene& persistentScene() { return *persistent_; }
+  // Replaces the active scene with a built (not yet live) one and activates it.
+  void ReplaceActiveScene(std::unique_ptr<Scene> scene);
+  // Looks in the active scene, then the persistent one.
+  Component* FindFirst(const TypeInfo* type) const;
+  template <class T>
+  T* FindFirst() const {
+    if (auto* c = active_->FindFirst<T>()) return c;
+    return persistent_->FindFirst<T>();
+  }
+
+  SettingsStore& settings() { return *settings_; }
+  Application& application() { return *app_; }
+  const EngineOptions& options() const { return options_; }
+
+  template <class T>
+  T* system() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<EngineSystem>>& systems() const { return systems_; }
+
+  // Calls f, catching anything it throws as one error line naming the component and hook.
+  template <class F>
+  static void Guard(Component* c, const char* hook, F&& f) noexcept;
+  static void ReportException(const Component* c, const char* hook, const char* what) noexcept;
+
+  // Lifecycle plumbing used by SceneObject/Behaviour.
+  void Wake(Component& c);
+  void EnableBehaviour(Behaviour& b);
+  void DisableBehaviour(Behaviour& b);
+  void DestroyObject(SceneObject& o);
+  void DestroyComponent(Component& c);
+  void QueueFree(std::unique_ptr<Object> o);
+  void NotifyPause(bool paused);
+
+  // Routines.
+  void AttachRoutine(std::coroutine_handle<RoutinePromise> h);
+  void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
+  void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
+  size_t runningRoutineCount() const { return routineCount_; }
+  uint64_t NextRoutineId() { return ++routineIds_; }
+
+  size_t frameListSize(int list) const;
+
+  // A factory per system type, filled by HL_ENGINE_SYSTEM; systems are built in order of
+  // `order` when an engine is created.
+  struct SystemFactory {
+    int order;
+    std::function<std::unique_ptr<EngineSystem>(Engine&)> make;
+  };
+  static std::vector<SystemFactory>& SystemFactories();
+
+ private:
+  enum List { kUpdate, kFixed, kLate, kGui, kListCount };
+  void AddToLists(Behaviour& b);
+  void RemoveFromLists(Behaviour& b);
+  void RunList(int list, const char* hook, void (Component::*fn)());
+  void RunStarts();
+  void RunRoutines();
+  void FreeDestroyed();
+
+  EngineOptions options_;
+  TimeState time_;
+  std::unique_ptr<Scene> active_;
+  std::unique_ptr<Scene> persistent_;
+  std::unique_ptr<SettingsStore> settings_;
+  std::unique_ptr<Application> app_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::vector<Behaviour*> lists_[kListCount];
+  bool listIterating_[kListCount] = {};
+  bool listDirty_[kListCount] = {};
+  std::vector<Ref<Behaviour>> startQueue_;
+  std::vector<std::coroutine_handle<RoutinePromise>> routines_;
+  size_t routineCount_ = 0;
+  bool routinesDirty_ = false;
+  uint64_t routineIds_ = 0;
+  std::vector<std::unique_ptr<Object>> graveyard_;
+  std::vector<std::unique_ptr<Scene>> dyingScenes_;
+};
+
+template <class F>
+void Engine::Guard(Component* c, const char* hook, F&& f) noexcept {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ReportException(c, hook, e.what());
+  } catch (...) {
+    ReportException(c, hook, "unknown exception");
+  }
+}
+
+// Shorthands for the running engine.
+inline TimeState& Time() { return Engine::current().time(); }
+SettingsStore& Settings();
+Application& App();
+
+#define HL_CONCAT_INNER(a, b) a##b
+#define HL_CONCAT(a, b) HL_CONCAT_INNER(a, b)
+// Registers a platform system built for every engine, e.g. HL_ENGINE_SYSTEM(PhysicsWorld, 10).
+#define HL_ENGINE_SYSTEM(Type, Order)                                                          \
+  static const bool HL_CONCAT(hl_system_reg_, __LINE__) = [] {                                 \
+    ::hl::Engine::SystemFactories().push_back(                                                \
+        {Order, [](::hl::Engine& e) { return std::unique_ptr<::hl::EngineSystem>(new Type(e)); }}); \
+    return true;                                                                               \
+  }()
+
+}  // namespace hl

@@ -1,0 +1,52 @@
+#pragma once
+// An event list: calls wired in the scene (resolved to direct calls at load) followed by
+// listeners added at run time. A list the scene does not give is absent; invoking an absent
+// list does nothing; an empty list is present.
+#include "platform/core/object.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace hl {
+
+struct OperationInfo;
+
+// The constant argument of a scene-wired call.
+using ArgValue = std::variant<std::monostate, int, float, bool, std::string, Ref<Object>>;
+
+class EventList {
+ public:
+  struct Call {
+    Ref<Object> target;  // the scene object or component the operation runs on
+    const OperationInfo* op = nullptr;
+    ArgValue arg;
+  };
+  using ListenerId = uint64_t;
+
+  bool present() const { return present_; }
+  void setPresent(bool p) { present_ = p; }
+
+  // Scene-wired calls first, in order, then the run-time listeners, in order. A call whose
+  // target was destroyed is skipped.
+  void Invoke() const;
+
+  void AddCall(Call call);
+  const std::vector<Call>& calls() const { return calls_; }
+
+  ListenerId AddListener(std::function<void()> f);
+  void RemoveListener(ListenerId id);
+  // Removes only the run-time listeners; the scene's calls stay.
+  void RemoveAllListeners();
+  size_t listenerCount() const { return listeners_.size(); }
+
+ private:
+  bool present_ = false;
+  std::vector<Call> calls_;
+  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+  ListenerId nextId_ = 0;
+};
+
+}  // namespace hl

@@ -1,0 +1,383 @@
+#include "platform/core/registry.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/math/math.h"
+
+#include <algorithm>
+
+namespace hl {
+
+const char* ArgKindName(ArgKind k) {
+  switch (k) {
+    case ArgKind::None: return "none";
+    case ArgKind::Int: return "int";
+    case ArgKind::Float: return "float";
+    case ArgKind::Bool: return "bool";
+    case ArgKind::Text: return "text";
+    case ArgKind::Object: return "object";
+    case ArgKind::Component: return "component";
+  }
+  return "?";
+}
+
+std::string JsonTypeName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    case Json::value_t::string: return "a text";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
+    default: return "an unsupported value";
+  }
+}
+
+// ---- registry -------------------------------------------------------------------------
+
+Registry& Registry::Get() {
+  static Registry r;
+  return r;
+}
+
+TypeInfo& Registry::Add(std::string name, const std::type_info& type, const std::type_info* base) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = name;
+  info->cppType = &type;
+  info->baseType = base;
+  TypeInfo* raw = info.get();
+  byName_[name] = std::move(info);
+  byType_[std::type_index(type)] = raw;
+  resolved_ = false;
+  return *raw;
+}
+
+void Registry::Resolve() const {
+  if (resolved_) return;
+  for (auto& [name, info] : byName_) {
+    info->base = nullptr;
+    if (info->baseType) {
+      auto it = byType_.find(std::type_index(*info->baseType));
+      if (it != byType_.end()) info->base = it->second;
+    }
+  }
+  resolved_ = true;
+}
+
+const TypeInfo* Registry::Find(std::string_view name) const {
+  Resolve();
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* Registry::Find(const std::type_info& type) const {
+  Resolve();
+  auto it = byType_.find(std::type_index(type));
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> Registry::Types() const {
+  Resolve();
+  std::vector<const TypeInfo*> out;
+  for (auto& [name, info] : byName_) out.push_back(info.get());
+  return out;
+}
+
+const TypeInfo* TypeInfoFor(const std::type_info& type) { return Registry::Get().Find(type); }
+
+bool TypeInfo::IsA(const TypeInfo* other) const {
+  Registry::Get().Find(*cppType);  // make sure bases are resolved
+  for (const TypeInfo* t = this; t; t = t->base)
+    if (t == other) return true;
+  return false;
+}
+
+const FieldInfo* TypeInfo::FindField(std::string_view field) const {
+  Registry::Get().Find(*cppType);
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& f : t->fields)
+      if (f.name == field) return &f;
+  return nullptr;
+}
+
+std::vector<const OperationInfo*> TypeInfo::FindOperations(std::string_view op) const {
+  std::vector<const OperationInfo*> out;
+  for (const OperationInfo* o : AllOperations())
+    if (o->name == op) out.push_back(o);
+  return out;
+}
+
+std::vector<const FieldInfo*> TypeInfo::AllFields() const {
+  Registry::Get().Find(*cppType);
+  std::vector<const TypeInfo*> chain;
+  for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
+  std::vector<const FieldInfo*> out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (auto& f : (*it)->fields) out.push_back(&f);
+  return out;
+}
+
+std::vector<const OperationInfo*> TypeInfo::AllOperations() const {
+  Registry::Get().Find(*cppType);
+  std::vector<const OperationInfo*> out;
+  // Most derived first, so an override of a base operation is found first.
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& o : t->ops) out.push_back(&o);
+  return out;
+}
+
+// ---- event lists ------------------------------------------------------------------------
+
+void EventList::AddCall(Call call) {
+  present_ = true;
+  calls_.push_back(std::move(call));
+}
+
+EventList::ListenerId EventList::AddListener(std::function<void()> f) {
+  present_ = true;
+  listeners_.emplace_back(++nextId_, std::move(f));
+  return nextId_;
+}
+
+void EventList::RemoveListener(ListenerId id) {
+  auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](auto& l) { return l.first == id; });
+  if (it != listeners_.end()) listeners_.erase(it);
+}
+
+void EventList::RemoveAllListeners() { listeners_.clear(); }
+
+void EventList::Invoke() const {
+  if (!present_) return;
+  // Copies: a call may change this list (add or remove listeners) while it runs.
+  if (!calls_.empty()) {
+    std::vector<Call> calls = calls_;
+    for (auto& c : calls)
+      if (Object* target = c.target.get()) c.op->invoke(*target, c.arg);
+  }
+  if (!listeners_.empty()) {
+    auto listeners = listeners_;
+    for (auto& l : listeners) l.second();
+  }
+}
+
+// ---- codecs -------------------------------------------------------------------------------
+
+void FieldCodec<glm::quat>::Read(const Json& j, glm::quat& out, FieldContext& ctx) {
+  glm::vec3 e(0.0f);
+  bool ok = true;
+  struct Probe : FieldContext {
+    FieldContext& inner;
+    bool& ok;
+    Probe(FieldContext& i, bool& o) : inner(i), ok(o) {}
+    void Error(std::string m) override { ok = false, inner.Error(std::move(m)); }
+    void Push(std::string k) override { inner.Push(std::move(k)); }
+    void Pop() override { inner.Pop(); }
+    void DeferReference(const Json& v, const std::type_info* t, std::function<void(Object*)> a) override {
+      inner.DeferReference(v, t, std::move(a));
+    }
+    const void* FindAsset(std::string_view k, std::string_view n) override { return inner.FindAsset(k, n); }
+  } probe(ctx, ok);
+  VecCodec<3>::Read(j, e, probe);
+  if (ok) out = Euler(e);
+}
+
+Json FieldCodec<glm::quat>::Write(const glm::quat& q) { return VecCodec<3>::Write(EulerAngles(q)); }
+
+Json RefSchema() {
+  return {{"oneOf",
+           {{{"type", "null"}},
+            {{"type", "object"},
+             {"properties", {{"ref", {{"type", "string"}, {"description", "id of a scene object or component"}}}}},
+             {"required", {"ref"}},
+             {"additionalProperties", false}}}}};
+}
+
+void ReadRef(const Json& j, const std::type_info* expected, std::function<void(Object*)> assign, FieldContext& ctx) {
+  if (j.is_null()) return;
+  if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string() || j.size() != 1)
+    return ctx.Error("expected a reference {\"ref\": \"<id>\"} or null, got " + JsonTypeName(j));
+  ctx.DeferReference(j, expected, std::move(assign));
+}
+
+namespace {
+Json ArgSchema() {
+  Json props = {{"int", {{"type", "integer"}}},     {"float", {{"type", "number"}}},
+                {"bool", {{"type", "boolean"}}},    {"text", {{"type", "string"}}},
+                {"object", {{"type", "string"}}}};
+  return {{"type", "object"}, {"properties", props}, {"minProperties", 1}, {"maxProperties", 1},
+          {"additionalProperties", false}};
+}
+
+ArgKind KindOfArg(const Json& arg, std::string& key) {
+  if (arg.is_null()) return ArgKind::None;
+  key = arg.begin().key();
+  if (key == "int") return ArgKind::Int;
+  if (key == "float") return ArgKind::Float;
+  if (key == "bool") return ArgKind::Bool;
+  if (key == "text") return ArgKind::Text;
+  if (key == "object") return ArgKind::Object;
+  return ArgKind::None;
+}
+}  // namespace
+
+Json FieldCodec<EventList>::Schema() {
+  Json call = {{"type", "object"},
+               {"properties",
+                {{"target", {{"type", "string"}, {"description", "id of the scene object"}}},
+                 {"component", {{"type", "string"}, {"description", "component type, or SceneObject"}}},
+                 {"call", {{"type", "string"}, {"description", "operation name"}}},
+                 {"arg", ArgSchema()}}},
+               {"required", {"target", "component", "call"}},
+               {"additionalProperties", false}};
+  return {{"type", "array"}, {"items", call}};
+}
+
+void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ctx) {
+  if (!j.is_array()) return ctx.Error("expected an array of calls, got " + JsonTypeName(j));
+  out = EventList();
+  out.setPresent(true);
+  for (size_t i = 0; i < j.size(); ++i) {
+    FieldScope scope(ctx, std::to_string(i));
+    const Json& c = j[i];
+    if (!c.is_object()) {
+      ctx.Error("a call must be an object, got " + JsonTypeName(c));
+      continue;
+    }
+    bool shapeOk = true;
+    for (auto& [k, v] : c.items()) {
+      if (k != "target" && k != "component" && k != "call" && k != "arg") {
+        ctx.Error("unknown key \"" + k + "\" in a call (expected target, component, call, arg)");
+        shapeOk = false;
+      }
+    }
+    for (const char* k : {"target", "component", "call"})
+      if (!c.contains(k) || !c[k].is_string()) {
+        ctx.Error(std::string("a call needs a text \"") + k + "\"");
+        shapeOk = false;
+      }
+    if (!shapeOk) continue;
+    const std::string typeName = c["component"].get<std::string>();
+    const std::string opName = c["call"].get<std::string>();
+    const TypeInfo* type = Registry::Get().Find(typeName);
+    if (!type) {
+      ctx.Error("unknown component type \"" + typeName + "\" in a call");
+      continue;
+    }
+    Json arg = c.contains("arg") ? c["arg"] : Json(nullptr);
+    std::string argKey;
+    if (!arg.is_null() && (!arg.is_object() || arg.size() != 1)) {
+      ctx.Error("\"arg\" must be one of {\"int\"|\"float\"|\"bool\"|\"text\"|\"object\": value}");
+      continue;
+    }
+    ArgKind given = KindOfArg(arg, argKey);
+    if (!arg.is_null() && given == ArgKind::None) {
+      ctx.Error("unknown argument kind \"" + argKey + "\" (expected int, float, bool, text or object)");
+      continue;
+    }
+    auto ops = type->FindOperations(opName);
+    if (ops.empty()) {
+      ctx.Error("unknown operation \"" + opName + "\" of " + typeName);
+      continue;
+    }
+    const OperationInfo* op = nullptr;
+    for (auto* o : ops) {
+      bool match = o->arg == given || (given == ArgKind::Object && o->arg == ArgKind::Component);
+      if (match) {
+        op = o;
+        break;
+      }
+    }
+    if (!op) {
+      std::string kinds;
+      for (auto* o : ops) kinds += (kinds.empty() ? "" : ", ") + std::string(ArgKindName(o->arg));
+      ctx.Error("operation \"" + opName + "\" of " + typeName + " takes " + kinds + ", not " + ArgKindName(given));
+      continue;
+    }
+    EventList::Call call;
+    call.op = op;
+    bool argOk = true;
+    {
+      FieldScope argScope(ctx, "arg");
+      const Json& v = arg.is_null() ? arg : arg.begin().value();
+      switch (given) {
+        case ArgKind::Int: {
+          int x = 0;
+          FieldCodec<int>::Read(v, x, ctx);
+          argOk = v.is_number();
+          call.arg = x;
+          break;
+        }
+        case ArgKind::Float: {
+          float x = 0;
+          FieldCodec<float>::Read(v, x, ctx);
+          argOk = v.is_number();
+          call.arg = x;
+          break;
+        }
+        case ArgKind::Bool:
+          if (!v.is_boolean()) {
+            ctx.Error("expected a boolean, got " + JsonTypeName(v));
+            argOk = false;
+          } else {
+            call.arg = v.get<bool>();
+          }
+          break;
+        case ArgKind::Text:
+          if (!v.is_string()) {
+            ctx.Error("expected a text, got " + JsonTypeName(v));
+            argOk = false;
+          } else {
+            call.arg = v.get<std::string>();
+          }
+          break;
+        default:
+          call.arg = std::monostate{};
+          break;
+      }
+    }
+    if (!argOk) continue;
+    size_t index = out.calls().size();
+    call.arg = given == ArgKind::Object ? ArgValue(Ref<Object>()) : call.arg;
+    out.AddCall(std::move(call));
+    // The list's storage is stable once reading ends; assign through the index.
+    EventList* list = &out;
+    const std::type_info* targetType = type->isSceneObject ? nullptr : type->cppType;
+    {
+      FieldScope t(ctx, "target");
+      ctx.DeferReference(Json{{"ref", c["target"]}}, targetType,
+                         [list, index](Object* o) { const_cast<EventList::Call&>(list->calls()[index]).target = Ref<Object>(o); });
+    }
+    if (given == ArgKind::Object) {
+      FieldScope a(ctx, "arg");
+      const Json& v = arg.begin().value();
+      if (!v.is_string()) {
+        ctx.Error("\"object\" must be the id of a scene object");
+        continue;
+      }
+      const std::type_info* argType = op->arg == ArgKind::Component ? op->argType : nullptr;
+      ctx.DeferReference(Json{{"ref", v}}, argType,
+                         [list, index](Object* o) { const_cast<EventList::Call&>(list->calls()[index]).arg = Ref<Object>(o); });
+    }
+  }
+}
+
+// ---- the platform's own types ---------------------------------------------------------------
+
+HL_REGISTER(Component, void) {
+  t.opFn("Destroy", [](Component& c) { hl::Destroy(&c); });
+}
+
+HL_REGISTER(Behaviour, Component) {
+  t.opFn<bool>("SetEnabled", [](Behaviour& b, bool on) { b.SetEnabled(on); });
+}
+
+HL_REGISTER(Transform, Component) {}
+
+HL_REGISTER(SceneObject, void) {
+  t.op("SetActive", &SceneObject::SetActive);
+  t.opFn("Destroy", [](SceneObject& o) { hl::Destroy(&o); });
+}
+
+}  // namespace hl

@@ -1,0 +1,167 @@
+#pragma once
+// Timed routines on C++20 coroutines. A routine function returns `Routine` and is started
+// on a behaviour:  StartRoutine(Blink(0.5f));
+//   Routine Blink(float t) { while (true) { co_await WaitForSeconds(t); Toggle(); } }
+// Waits store their state in the promise: nothing is allocated per wait.
+// GCC 12 mishandles some temporaries inside co_await expressions: await a plain awaiter
+// (WaitForSeconds{...}) rather than a larger expression that builds temporaries.
+#include "platform/core/component.h"
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+namespace hl {
+
+enum class RoutineWait : uint8_t { None, Seconds, Realtime, Frames, Until, Routine };
+
+struct RoutinePromise {
+  Behaviour* owner = nullptr;
+  uint64_t id = 0;
+  RoutineWait wait = RoutineWait::None;
+  double resumeAt = 0.0;      // scaled or unscaled time, per `wait`
+  uint64_t resumeFrame = 0;   // never resumes before this frame
+  bool (*cond)(void*) = nullptr;
+  void* condContext = nullptr;
+  uint64_t awaitedId = 0;     // routine awaited, on the same or another owner
+  Ref<Behaviour> awaitedOwner;
+  bool running = false;       // inside resume()
+  bool stopRequested = false;
+  int32_t engineIndex = -1;
+
+  Routine get_return_object();
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  std::suspend_always final_suspend() noexcept { return {}; }
+  void return_void() {}
+  void unhandled_exception();
+
+  template <class A>
+  A&& await_transform(A&& a) noexcept { return std::forward<A>(a); }
+  // `co_await Child()` starts the child on the same owner and waits for it to end.
+  struct ChildAwaiter;
+  ChildAwaiter await_transform(Routine&& child);
+};
+
+// What a routine function returns. Owns the frame until it is started.
+class Routine {
+ public:
+  using promise_type = RoutinePromise;
+  using Handle = std::coroutine_handle<RoutinePromise>;
+  Routine() = default;
+  explicit Routine(Handle h) : h_(h) {}
+  Routine(Routine&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = std::exchange(o.h_, {});
+    }
+    return *this;
+  }
+  ~Routine() {
+    if (h_) h_.destroy();
+  }
+  Handle release() { return std::exchange(h_, {}); }
+  explicit operator bool() const { return static_cast<bool>(h_); }
+
+ private:
+  Handle h_;
+};
+
+// Names a started routine; empty when it could not start. Awaitable: waits for it to end.
+class RoutineHandle {
+ public:
+  RoutineHandle() = default;
+  RoutineHandle(Behaviour* owner, uint64_t id) : owner_(owner), id_(id) {}
+  bool running() const;
+  explicit operator bool() const { return id_ != 0; }
+  Behaviour* owner() const { return owner_.get(); }
+  uint64_t id() const { return id_; }
+
+  bool await_ready() const noexcept { return !running(); }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::Routine;
+    p.awaitedId = id_;
+    p.awaitedOwner = owner_;
+  }
+  void await_resume() const noexcept {}
+
+ private:
+  Ref<Behaviour> owner_;
+  uint64_t id_ = 0;
+};
+
+struct RoutinePromise::ChildAwaiter {
+  RoutineHandle child;
+  bool await_ready() const noexcept { return child.await_ready(); }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept { child.await_suspend(h); }
+  void await_resume() const noexcept {}
+};
+
+inline Routine RoutinePromise::get_return_object() {
+  return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this));
+}
+
+namespace detail {
+double ScaledTimeNow();
+double UnscaledTimeNow();
+uint64_t FrameNow();
+}  // namespace detail
+
+// Waits this many seconds of scaled time; always at least one frame (0 means one frame).
+struct WaitForSeconds {
+  float seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::Seconds;
+    p.resumeAt = detail::ScaledTimeNow() + static_cast<double>(seconds);
+    p.resumeFrame = detail::FrameNow() + 1;
+  }
+  void await_resume() const noexcept {}
+};
+
+// The same in unscaled time: runs while the time scale is 0.
+struct WaitForSecondsRealtime {
+  float seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::Realtime;
+    p.resumeAt = detail::UnscaledTimeNow() + static_cast<double>(seconds);
+    p.resumeFrame = detail::FrameNow() + 1;
+  }
+  void await_resume() const noexcept {}
+};
+
+// Resumes in the next frame.
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::Frames;
+    p.resumeFrame = detail::FrameNow() + 1;
+  }
+  void await_resume() const noexcept {}
+};
+
+// Checked once per frame from the next frame on; resumes in the first frame it holds.
+// The predicate lives in the awaiter, which stays in the coroutine frame while suspended.
+template <class F>
+struct WaitUntil {
+  F predicate;
+  bool await_ready() noexcept { return false; }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) noexcept {
+    auto& p = h.promise();
+    p.wait = RoutineWait::Until;
+    p.cond = [](void* ctx) { return static_cast<bool>((*static_cast<F*>(ctx))()); };
+    p.condContext = &predicate;
+    p.resumeFrame = detail::FrameNow() + 1;
+  }
+  void await_resume() noexcept {}
+};
+template <class F>
+WaitUntil(F) -> WaitUntil<F>;
+
+}  // namespace hl

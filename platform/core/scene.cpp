@@ -1,0 +1,97 @@
+#include "platform/core/scene.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+
+#include <algorithm>
+
+namespace hl {
+
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
+Scene::~Scene() {
+  // Objects still here were never destroyed through the engine (engine shutdown):
+  // their memory goes without hooks.
+  roots_.clear();
+  objects_.clear();
+}
+
+SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
+  auto owned = std::unique_ptr<SceneObject>(new SceneObject(this, std::move(name)));
+  SceneObject* o = owned.get();
+  objects_.push_back(std::move(owned));
+  if (parent) {
+    o->transform_.parent_ = parent;
+    parent->children_.push_back(&o->transform_);
+  } else {
+    roots_.push_back(o);
+  }
+  if (live_) {
+    const Transform* p = o->transform_.parent();
+    o->activeInHierarchy_ = p ? p->gameObject().activeInHierarchy() : true;
+  }
+  return o;
+}
+
+std::vector<SceneObject*> Scene::objects() const {
+  std::vector<SceneObject*> out;
+  out.reserve(objects_.size());
+  for (auto& o : objects_) out.push_back(o.get());
+  return out;
+}
+
+void Scene::Activate() {
+  if (live_) return;
+  live_ = true;
+  std::vector<SceneObject*> roots = roots_;
+  for (SceneObject* r : roots)
+    if (!r->destroyed() && r->activeSelf_ && !r->activeInHierarchy_) r->PropagateActive(true);
+}
+
+Component* Scene::FindFirst(const TypeInfo* type) const {
+  for (auto& o : objects_) {
+    if (o->destroyed()) continue;
+    for (auto& c : o->components_)
+      if (!c->destroyed() && c->type() && c->type()->IsA(type)) return c.get();
+  }
+  return nullptr;
+}
+
+SceneObject* Scene::FindObject(std::string_view name, bool includeInactive) const {
+  for (auto& o : objects_)
+    if (!o->destroyed() && o->name() == name && (includeInactive || o->activeInHierarchy())) return o.get();
+  return nullptr;
+}
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) return o.get();
+  return nullptr;
+}
+
+void Scene::DestroyAll() {
+  std::vector<SceneObject*> roots = roots_;
+  for (SceneObject* r : roots)
+    if (!r->destroyed()) Destroy(r);
+}
+
+void Scene::AddRoot(SceneObject* o, int index) {
+  if (index < 0 || index > static_cast<int>(roots_.size()))
+    roots_.push_back(o);
+  else
+    roots_.insert(roots_.begin() + index, o);
+}
+
+void Scene::RemoveRoot(SceneObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+
+std::unique_ptr<SceneObject> Scene::Release(SceneObject* o) {
+  auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == o; });
+  if (it == objects_.end()) return nullptr;
+  auto owned = std::move(*it);
+  objects_.erase(it);
+  return owned;
+}
+
+void Scene::Adopt(std::unique_ptr<SceneObject> o) { objects_.push_back(std::move(o)); }
+
+}  // namespace hl

@@ -1,0 +1,169 @@
+#include "platform/core/scene_object.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+#include <algorithm>
+
+namespace hl {
+
+SceneObject::SceneObject(Scene* scene, std::string name) : name_(std::move(name)), scene_(scene) {
+  transform_.object_ = this;
+}
+
+SceneObject::~SceneObject() = default;
+
+SceneObject* SceneObject::Create(std::string name, Transform* parent) {
+  Scene* scene = parent ? parent->gameObject().scene() : &Engine::current().activeScene();
+  return scene->CreateObject(std::move(name), parent);
+}
+
+void SceneObject::setLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    LogErrorf("Layer {} of '{}' is outside 0..31", layer, name_);
+    layer = std::clamp(layer, 0, 31);
+  }
+  layer_ = layer;
+}
+
+std::string SceneObject::path() const {
+  std::string p = name_;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->gameObject().name() + "/" + p;
+  return p;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (destroyed() || activeSelf_ == active) return;
+  activeSelf_ = active;
+  UpdateActiveFromParent();
+}
+
+// Recomputes the effective state after a change of the own flag or of the parent.
+void SceneObject::UpdateActiveFromParent() {
+  if (!scene_ || !scene_->live()) return;
+  const Transform* p = transform_.parent();
+  bool should = activeSelf_ && (p ? p->gameObject().activeInHierarchy_ : true);
+  if (should != activeInHierarchy_) PropagateActive(should);
+}
+
+void SceneObject::PropagateActive(bool active) {
+  Engine& engine = Engine::current();
+  activeInHierarchy_ = active;
+  if (active) {
+    // Index loops: a hook may add components or children, or deactivate us again.
+    for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+      Component* c = components_[i].get();
+      if (c->destroyed()) continue;
+      if (!c->awake_) engine.Wake(*c);
+      if (!activeInHierarchy_ || c->destroyed()) break;
+      if (c->isBehaviour()) {
+        auto* b = static_cast<Behaviour*>(c);
+        if (b->enabled_) engine.EnableBehaviour(*b);
+      }
+    }
+    std::vector<Transform*> kids = transform_.children();
+    for (Transform* t : kids) {
+      if (!activeInHierarchy_) break;
+      SceneObject& child = t->gameObject();
+      if (child.destroyed() || child.transform_.parent() != &transform_) continue;
+      if (child.activeSelf_ && !child.activeInHierarchy_) child.PropagateActive(true);
+    }
+  } else {
+    for (size_t i = 0; i < components_.size() && !activeInHierarchy_; ++i) {
+      Component* c = components_[i].get();
+      if (c->destroyed() || !c->isBehaviour()) continue;
+      auto* b = static_cast<Behaviour*>(c);
+      engine.DisableBehaviour(*b);
+      b->StopAllRoutines();
+    }
+    std::vector<Transform*> kids = transform_.children();
+    for (Transform* t : kids) {
+      if (activeInHierarchy_) break;
+      SceneObject& child = t->gameObject();
+      if (child.destroyed() || child.transform_.parent() != &transform_) continue;
+      if (child.activeInHierarchy_) child.PropagateActive(false);
+    }
+  }
+}
+
+Component* SceneObject::AddComponent(std::unique_ptr<Component> c, const TypeInfo* type, uint32_t hookMask) {
+  c->object_ = this;
+  c->type_ = type;
+  c->hookMask_ = hookMask;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  if (activeInHierarchy_) {
+    Engine& engine = Engine::current();
+    engine.Wake(*raw);
+    if (raw->isBehaviour() && activeInHierarchy_ && !raw->destroyed()) {
+      auto* b = static_cast<Behaviour*>(raw);
+      if (b->enabled_) engine.EnableBehaviour(*b);
+    }
+  }
+  return raw;
+}
+
+void SceneObject::DontDestroyOnLoad() {
+  if (transform_.parent()) {
+    LogWarningf("DontDestroyOnLoad only works for top-level objects ('{}')", name_);
+    return;
+  }
+  Engine& engine = Engine::current();
+  Scene& target = engine.persistentScene();
+  if (scene_ == &target) return;
+  // Move the whole subtree's ownership to the persistent scene.
+  std::vector<SceneObject*> subtree;
+  std::vector<SceneObject*> stack{this};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    subtree.push_back(o);
+    for (Transform* t : o->transform_.children()) stack.push_back(&t->gameObject());
+  }
+  Scene* from = scene_;
+  from->RemoveRoot(this);
+  for (SceneObject* o : subtree) {
+    auto owned = from->Release(o);
+    o->scene_ = &target;
+    target.Adopt(std::move(owned));
+  }
+  target.AddRoot(this);
+}
+
+SceneObject* SceneObject::Find(std::string_view name) {
+  Engine& e = Engine::current();
+  if (auto* o = e.activeScene().FindObject(name)) return o;
+  return e.persistentScene().FindObject(name);
+}
+
+SceneObject* SceneObject::FindWithTag(std::string_view tag) {
+  Engine& e = Engine::current();
+  if (auto* o = e.activeScene().FindWithTag(tag)) return o;
+  return e.persistentScene().FindWithTag(tag);
+}
+
+std::vector<SceneObject*> SceneObject::FindObjectsWithTag(std::string_view tag) {
+  std::vector<SceneObject*> out;
+  Engine& e = Engine::current();
+  for (Scene* s : {&e.activeScene(), &e.persistentScene()})
+    for (SceneObject* o : s->objects())
+      if (!o->destroyed() && o->activeInHierarchy() && o->tag() == tag) out.push_back(o);
+  return out;
+}
+
+void Destroy(Object* object) {
+  if (!object || object->destroyed()) return;
+  Engine& engine = Engine::current();
+  if (auto* o = dynamic_cast<SceneObject*>(object)) {
+    engine.DestroyObject(*o);
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    if (dynamic_cast<Transform*>(c)) {
+      LogError("A transform cannot be destroyed; destroy its scene object instead");
+      return;
+    }
+    engine.DestroyComponent(*c);
+  }
+}
+
+}  // namespace hl

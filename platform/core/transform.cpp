@@ -1,0 +1,169 @@
+#include "platform/core/transform.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_object.h"
+#include "platform/math/math.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+
+namespace hl {
+
+glm::vec3 Transform::localEulerAngles() const { return EulerAngles(localRotation_); }
+void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(Euler(d)); }
+glm::vec3 Transform::eulerAngles() const { return EulerAngles(rotation()); }
+void Transform::setEulerAngles(const glm::vec3& d) { setRotation(Euler(d)); }
+
+glm::mat4 Transform::localToWorldMatrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(glm::mat4(1.0f), localScale_);
+  return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+glm::vec3 Transform::position() const {
+  return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+}
+
+glm::quat Transform::rotation() const {
+  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+glm::vec3 Transform::lossyScale() const {
+  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::setPosition(const glm::vec3& p) {
+  setLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p);
+}
+
+void Transform::setRotation(const glm::quat& r) {
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r);
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
+  setPosition(p);
+  setRotation(r);
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+  return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
+}
+
+void Transform::Rotate(const glm::vec3& worldAxis, float degrees) {
+  setRotation(AngleAxis(degrees, worldAxis) * rotation());
+}
+
+void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+  glm::vec3 dir = worldPoint - position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  setRotation(LookRotation(dir, worldUp));
+}
+
+Transform* Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return t;
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : std::vector<Transform*>{};
+  if (parent_) {
+    auto it = std::find(list.begin(), list.end(), this);
+    return static_cast<int>(it - list.begin());
+  }
+  const auto& roots = gameObject().scene()->roots();
+  auto it = std::find(roots.begin(), roots.end(), &gameObject());
+  return static_cast<int>(it - roots.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (parent_) {
+    auto& list = parent_->children_;
+    list.erase(std::find(list.begin(), list.end(), this));
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, this);
+  } else {
+    Scene* s = gameObject().scene();
+    s->RemoveRoot(&gameObject());
+    s->AddRoot(&gameObject(), index);
+  }
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_)
+      if (c->gameObject().name() == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(cur);
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  if (newParent && newParent->IsChildOf(this)) {
+    LogErrorf("Cannot parent '{}' under its own descendant '{}'", gameObject().name(),
+              newParent->gameObject().name());
+    return;
+  }
+  SceneObject& self = gameObject();
+  if (newParent && newParent->gameObject().scene() != self.scene()) {
+    LogErrorf("Cannot parent '{}' under '{}' of another scene", self.name(), newParent->gameObject().name());
+    return;
+  }
+  glm::vec3 wp = position();
+  glm::quat wr = rotation();
+  glm::vec3 ws = lossyScale();
+
+  if (parent_) {
+    auto& list = parent_->children_;
+    list.erase(std::find(list.begin(), list.end(), this));
+  } else {
+    self.scene()->RemoveRoot(&self);
+  }
+  parent_ = newParent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+  } else {
+    self.scene()->AddRoot(&self);
+  }
+  if (worldPositionStays) {
+    setPosition(wp);
+    setRotation(wr);
+    glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+    setLocalScale(glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                            ps.z != 0 ? ws.z / ps.z : ws.z));
+  }
+  ++version_;
+  self.UpdateActiveFromParent();
+}
+
+}  // namespace hl

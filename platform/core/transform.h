@@ -1,0 +1,83 @@
+#pragma once
+// Position, rotation and scale relative to the parent, and the hierarchy itself.
+#include "platform/core/component.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <string_view>
+#include <vector>
+
+namespace hl {
+
+class Transform final : public Component {
+ public:
+  // Local pose (relative to the parent).
+  const glm::vec3& localPosition() const { return localPosition_; }
+  const glm::quat& localRotation() const { return localRotation_; }
+  const glm::vec3& localScale() const { return localScale_; }
+  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; ++version_; }
+  void setLocalRotation(const glm::quat& r) { localRotation_ = glm::normalize(r); ++version_; }
+  void setLocalScale(const glm::vec3& s) { localScale_ = s; ++version_; }
+  glm::vec3 localEulerAngles() const;
+  void setLocalEulerAngles(const glm::vec3& degrees);
+
+  // World pose.
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  glm::vec3 lossyScale() const;
+  void setPosition(const glm::vec3& p);
+  void setRotation(const glm::quat& r);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& r);
+  glm::vec3 eulerAngles() const;
+  void setEulerAngles(const glm::vec3& degrees);
+  glm::mat4 localToWorldMatrix() const;
+  glm::mat4 worldToLocalMatrix() const;
+
+  glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+  glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+  void Translate(const glm::vec3& worldDelta) { setPosition(position() + worldDelta); }
+  // Rotates about an axis given in world space, in degrees.
+  void Rotate(const glm::vec3& worldAxis, float degrees);
+  void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+  // Hierarchy.
+  Transform* parent() const { return parent_; }
+  Transform* root();
+  int childCount() const { return static_cast<int>(children_.size()); }
+  // Null when out of range.
+  Transform* GetChild(int index) const;
+  const std::vector<Transform*>& children() const { return children_; }
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  // Finds a descendant by a '/'-separated path of child names.
+  Transform* Find(std::string_view path) const;
+  bool IsChildOf(const Transform* ancestor) const;
+  // With worldPositionStays the world pose is kept; otherwise the local pose is.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  // Moves this object to the top level of its scene, keeping its world pose.
+  void DetachFromParent() { SetParent(nullptr, true); }
+
+  // Bumped on every change of this transform's own local pose (not its parents').
+  uint64_t version() const { return version_; }
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  friend class Engine;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  uint64_t version_ = 0;
+  Transform() = default;  // only a scene object makes its transform
+};
+
+}  // namespace hl
