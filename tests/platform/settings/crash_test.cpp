@@ -1,0 +1,138 @@
+// A writer killed at arbitrary points must always leave a loadable file holding one complete
+// generation of values, never a mix, and never older than a flush that reported success.
+#include "platform/settings/settings_store.h"
+
+#include "platform/core/log.h"
+#include "tests/testkit/testkit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace hl {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKeys = 12;
+
+void WriteGeneration(SettingsStore& s, int gen) {
+  for (int k = 0; k < kKeys; ++k) s.SetInt("key" + std::to_string(k), gen);
+  s.SetFloat("half", static_cast<float>(gen) * 0.5f);
+  s.SetString("text", "generation " + std::to_string(gen) + std::string(gen % 97, '.'));
+  s.SetInt("gen", gen);
+}
+
+// Checks that every value belongs to one generation and returns it (-1 if they disagree).
+int ConsistentGeneration(const SettingsStore& s) {
+  const int gen = s.GetInt("gen", -1);
+  bool ok = gen >= 0;
+  for (int k = 0; k < kKeys; ++k) ok = ok && s.GetInt("key" + std::to_string(k), -1) == gen;
+  ok = ok && s.GetFloat("half", -1.0f) == static_cast<float>(gen) * 0.5f;
+  ok =
+      ok && s.GetString("text") == "generation " + std::to_string(gen) + std::string(gen % 97, '.');
+  return ok ? gen : -1;
+}
+
+// Child: continues from the stored generation, flushing each new one and reporting it on
+// `report` once the flush has returned true. Never returns.
+[[noreturn]] void RunWriter(const fs::path& folder, int report) {
+  SetLogConsole(false);
+  try {
+    SettingsStore s(folder);
+    for (int gen = s.GetInt("gen") + 1;; ++gen) {
+      WriteGeneration(s, gen);
+      if (!s.Save()) _exit(3);
+      const int32_t done = gen;
+      if (write(report, &done, sizeof done) != sizeof done) _exit(4);
+    }
+  } catch (...) {
+    _exit(5);
+  }
+}
+
+TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
+  SetLogConsole(false);
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "data";
+  {
+    SettingsStore s(folder);
+    // Two flushes, so the backup exists before the first kill.
+    WriteGeneration(s, 0);
+    ASSERT_TRUE(s.Save());
+    WriteGeneration(s, 1);
+    ASSERT_TRUE(s.Save());
+  }
+
+  std::mt19937 rng(20240611);
+  std::uniform_int_distribution<int> delayUs(0, 4000);
+  int lastGen = 1;
+  int advanced = 0;
+  constexpr int kKills = 150;
+  for (int round = 0; round < kKills; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round));
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      RunWriter(folder, fds[1]);
+    }
+    close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
+
+    int32_t reported = -1;
+    for (int32_t g; read(fds[0], &g, sizeof g) == sizeof g;) reported = g;
+    close(fds[0]);
+
+    LogCapture log;
+    SettingsStore s(folder);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+    const int gen = ConsistentGeneration(s);
+    ASSERT_GE(gen, 0) << "values from different generations";
+    ASSERT_GE(gen, lastGen) << "went back to an older generation";
+    if (reported >= 0) {
+      // A flush that returned true is on disk; at most the next one was in flight.
+      EXPECT_GE(gen, reported);
+      EXPECT_LE(gen, reported + 1);
+    } else {
+      EXPECT_LE(gen, lastGen + 1);
+    }
+    if (gen > lastGen) ++advanced;
+    lastGen = gen;
+
+    // The backup is a complete file of its own, one flush behind.
+    SettingsStore bak(folder, "settings.json.bak");
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+    const int bakGen = ConsistentGeneration(bak);
+    EXPECT_GE(bakGen, 0) << "the backup mixes generations";
+    EXPECT_LE(bakGen, gen);
+
+    // Nothing set aside, and the killed writer's temporary files are gone.
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "settings.json" || name == "settings.json.bak") << name;
+    }
+    EXPECT_FALSE(s.HasUnsavedChanges());
+  }
+  // The kills must have landed while the writer was working, not only before it started.
+  EXPECT_GT(advanced, kKills / 4) << "last generation " << lastGen;
+  SetLogConsole(true);
+}
+
+}  // namespace
+}  // namespace hl
