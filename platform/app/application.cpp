@@ -128,10 +128,11 @@ bool IsRoutable(const sockaddr* addr) {
 }  // namespace
 
 const char* ToString(NetworkReachability r) {
+  using R = NetworkReachability;
   switch (r) {
-    case NetworkReachability::NotReachable: return "NotReachable";
-    case NetworkReachability::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
-    case NetworkReachability::ReachableViaLocalAreaNetwork: return "ReachableViaLocalAreaNetwork";
+    case R::NotReachable: return "NotReachable";
+    case R::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
+    case R::ReachableViaLocalAreaNetwork: return "ReachableViaLocalAreaNetwork";
   }
   return "NotReachable";
 }

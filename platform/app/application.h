@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace hl {
@@ -88,7 +89,9 @@ class Application {
   // The frontend (or a test) reports that the game went to the background or came back.
   // The listener only hears changes: a repeated report of the same state is dropped.
   void NotifyPause(bool paused);
-  void setPauseListener(std::function<void(bool)> listener) { pauseListener_ = std::move(listener); }
+  void setPauseListener(std::function<void(bool)> listener) {
+    pauseListener_ = std::move(listener);
+  }
   bool paused() const { return paused_; }
 
  private:

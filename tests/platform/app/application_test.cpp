@@ -141,7 +141,8 @@ TEST_F(LaunchTest, MissingHandlerIsAWarningNotACrash) {
 
 TEST_F(ApplicationTest, ReachabilityOverrideWinsUntilCleared) {
   using R = NetworkReachability;
-  for (R r : {R::NotReachable, R::ReachableViaCarrierDataNetwork, R::ReachableViaLocalAreaNetwork}) {
+  for (R r : {R::NotReachable, R::ReachableViaCarrierDataNetwork,
+              R::ReachableViaLocalAreaNetwork}) {
     app_.overrideReachability(r);
     EXPECT_EQ(r, app_.internetReachability());
   }
@@ -194,7 +195,8 @@ TEST_F(ApplicationTest, SettingsKeepSaneValues) {
   EXPECT_EQ((std::vector<std::string>{
                 "Target frame rate 0 is not allowed; use -1 (platform default) or a positive rate",
                 "Sleep time-out -7 is not allowed; use seconds above 0, -1 (never) or -2 (system)",
-                "Application identifier \"com.x&y=1\" refused: use letters, digits, '.', '_' and '-'",
+                "Application identifier \"com.x&y=1\" refused: use letters, digits, '.', '_' "
+                "and '-'",
                 "Application identifier \"\" refused: use letters, digits, '.', '_' and '-'"}),
             log_.texts(LogLevel::Warning));
 }
