@@ -141,9 +141,9 @@ std::optional<NetworkReachability> ParseNetworkReachability(std::string_view tex
   using R = NetworkReachability;
   for (R r : {R::NotReachable, R::ReachableViaCarrierDataNetwork, R::ReachableViaLocalAreaNetwork})
     if (EqualsNoCase(text, ToString(r))) return r;
-  if (EqualsNoCase(text, "none")) return R::NotReachable;
+  if (EqualsNoCase(text, "none") || EqualsNoCase(text, "down")) return R::NotReachable;
   if (EqualsNoCase(text, "carrier")) return R::ReachableViaCarrierDataNetwork;
-  if (EqualsNoCase(text, "lan")) return R::ReachableViaLocalAreaNetwork;
+  if (EqualsNoCase(text, "lan") || EqualsNoCase(text, "up")) return R::ReachableViaLocalAreaNetwork;
   return std::nullopt;
 }
 

@@ -20,8 +20,8 @@ enum class NetworkReachability {
 };
 
 const char* ToString(NetworkReachability r);
-// Accepts the enumerator names and the short forms "none", "carrier" and "lan", any case
-// (for the --network flag). Empty when the text names none of them.
+// Accepts the enumerator names and the short forms "none"/"down", "carrier" and "lan"/"up",
+// any case (for the --network flag). Empty when the text names none of them.
 std::optional<NetworkReachability> ParseNetworkReachability(std::string_view text);
 
 inline constexpr size_t kMaxUrlLength = 2048;

@@ -157,6 +157,7 @@ TEST_F(ApplicationTest, ReachabilityOverrideWinsUntilCleared) {
       {"carrier", R::ReachableViaCarrierDataNetwork},
       {"reachablevialocalareanetwork", R::ReachableViaLocalAreaNetwork},
       {"NotReachable", R::NotReachable},  {"wifi", std::nullopt},
+      {"Up", R::ReachableViaLocalAreaNetwork}, {"down", R::NotReachable},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, ParseNetworkReachability(c.text)) << c.text;
