@@ -1,0 +1,49 @@
+#pragma once
+// Per-engine bookkeeping of the cameras: the enabled real cameras (for Camera::main()) and
+// the live virtual cameras with the order they were activated in (for the brain's pick).
+#include "platform/core/engine.h"
+#include "platform/math/math.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace hl {
+
+class Camera;
+class VirtualCamera;
+
+class CameraSystem final : public EngineSystem {
+ public:
+  explicit CameraSystem(Engine&) {}
+
+  // The running engine's camera system. Throws when no engine exists.
+  static CameraSystem& Get();
+
+  // Enabled real cameras, in the order they were enabled.
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  // The enabled, active virtual camera of highest priority; on a tie the one activated most
+  // recently. Null when there is none.
+  VirtualCamera* HighestPriority() const;
+  const std::vector<VirtualCamera*>& virtualCameras() const { return virtualCameras_; }
+
+  // Called by the components from OnEnable / OnDisable. Returns the activation number.
+  void AddCamera(Camera* c);
+  void RemoveCamera(Camera* c);
+  uint64_t AddVirtualCamera(VirtualCamera* v);
+  void RemoveVirtualCamera(VirtualCamera* v);
+
+  Vec2 screenSize() const { return screen_; }
+  // Below 1 pixel is taken as 1.
+  void SetScreenSize(float width, float height);
+
+ private:
+  Vec2 screen_{1280.0f, 720.0f};
+  std::vector<Camera*> cameras_;
+  std::vector<VirtualCamera*> virtualCameras_;
+  uint64_t activations_ = 0;
+};
+
+// Size of the screen in pixels, at least 1×1.
+Vec2 ScreenSize();
+
+}  // namespace hl

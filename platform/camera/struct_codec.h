@@ -1,0 +1,90 @@
+#pragma once
+// Reading small value records (blend definitions, axes, rigs) from scene data as JSON
+// objects: every key is optional (the record keeps its default), unknown keys are errors so a
+// misspelt key is not silently ignored.
+#include "platform/core/field_codec.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hl::detail {
+
+template <class S>
+struct StructMember {
+  const char* name;
+  std::function<void(const Json&, S&, FieldContext&)> read;
+  std::function<Json(const S&)> write;
+  std::function<Json()> schema;
+};
+
+template <class S, class M>
+StructMember<S> Member(const char* name, M S::*m) {
+  return {name, [m](const Json& j, S& s, FieldContext& ctx) { FieldCodec<M>::Read(j, s.*m, ctx); },
+          [m](const S& s) { return FieldCodec<M>::Write(s.*m); }, [] { return FieldCodec<M>::Schema(); }};
+}
+
+template <class S>
+Json StructSchema(const std::vector<StructMember<S>>& members) {
+  Json props = Json::object();
+  for (auto& m : members) props[m.name] = m.schema();
+  return {{"type", "object"}, {"properties", props}, {"additionalProperties", false}};
+}
+
+template <class S>
+std::string StructKeyList(const std::vector<StructMember<S>>& members) {
+  std::string out;
+  for (auto& m : members) out += (out.empty() ? "" : ", ") + std::string(m.name);
+  return out;
+}
+
+// Returns false when something was reported.
+template <class S>
+bool ReadStruct(const Json& j, S& out, FieldContext& ctx, const std::vector<StructMember<S>>& members) {
+  if (!j.is_object()) {
+    ctx.Error("expected an object with the keys " + StructKeyList(members) + ", got " + JsonTypeName(j));
+    return false;
+  }
+  bool ok = true;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const StructMember<S>* found = nullptr;
+    for (auto& m : members)
+      if (it.key() == m.name) found = &m;
+    FieldScope scope(ctx, it.key());
+    if (!found) {
+      ctx.Error("unknown key \"" + it.key() + "\"; expected one of " + StructKeyList(members));
+      ok = false;
+      continue;
+    }
+    // Wraps the context to learn whether the member reported anything.
+    struct Probe : FieldContext {
+      FieldContext& inner;
+      bool& ok;
+      Probe(FieldContext& i, bool& o) : inner(i), ok(o) {}
+      void Error(std::string msg) override { ok = false, inner.Error(std::move(msg)); }
+      void Push(std::string k) override { inner.Push(std::move(k)); }
+      void Pop() override { inner.Pop(); }
+      void DeferReference(const Json& v, const std::type_info* t, std::function<void(Object*)> a) override {
+        inner.DeferReference(v, t, std::move(a));
+      }
+      const void* FindAsset(std::string_view k, std::string_view n) override { return inner.FindAsset(k, n); }
+    } probe(ctx, ok);
+    found->read(it.value(), out, probe);
+  }
+  return ok;
+}
+
+template <class S>
+Json WriteStruct(const S& s, const std::vector<StructMember<S>>& members) {
+  Json j = Json::object();
+  for (auto& m : members) j[m.name] = m.write(s);
+  return j;
+}
+
+// Reports `message` at `key` of the record being read.
+inline void ErrorAt(FieldContext& ctx, const char* key, std::string message) {
+  FieldScope scope(ctx, key);
+  ctx.Error(std::move(message));
+}
+
+}  // namespace hl::detail
