@@ -1,0 +1,63 @@
+#pragma once
+// Reads JSON data files for the game: builds the document, remembers the line of every value
+// so that problems can point at it, refuses duplicate keys (a silent last-wins hides typos)
+// and stops at the first breach of a size limit, so a hostile file fails fast.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hl {
+
+using Json = nlohmann::ordered_json;
+
+struct JsonLimits {
+  size_t maxBytes = 8u << 20;       // whole text
+  int maxDepth = 64;                // nested arrays and objects
+  size_t maxElements = 100000;      // of one array, or members of one object
+  size_t maxTextBytes = 64u << 10;  // of one text or key
+};
+
+struct JsonError {
+  int line = 0;
+  std::vector<std::string> path;  // keys and indices down to the offending value
+  std::string message;
+};
+
+class LocatedJson {
+ public:
+  // False, with error() set, when the text is not JSON or breaks a limit.
+  bool Parse(std::string_view text, const JsonLimits& limits = {});
+
+  const Json& root() const { return root_; }
+  const JsonError& error() const { return error_; }
+  // Line of the value at a path of keys and indices; a path that leaves the document gives
+  // the line of the deepest value it reached.
+  int LineOf(const std::vector<std::string>& path) const;
+
+ private:
+  friend class LocatingSax;
+  struct Node {
+    uint32_t line = 0;
+    uint32_t size = 1;  // nodes in this value's subtree, itself included
+  };
+  Json root_;
+  std::vector<Node> nodes_;  // every value, in document order
+  JsonError error_;
+};
+
+// "/objects/0/name" from {"objects", "0", "name"}, escaping '~' and '/' in keys.
+std::string JsonPointer(const std::vector<std::string>& path);
+
+// "line 3: /bones/2: message"; for data-file loaders.
+std::string DescribeJsonError(const JsonError& e);
+
+// Reads and parses a data file; false with one message in `errors` (file size checked
+// before reading).
+bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out,
+                  std::vector<std::string>& errors, const JsonLimits& limits = {});
+
+}  // namespace hl
