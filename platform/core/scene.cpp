@@ -4,6 +4,7 @@
 #include "platform/core/registry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace hl {
 
@@ -46,6 +47,8 @@ void Scene::Activate() {
   std::vector<SceneObject*> roots = roots_;
   for (SceneObject* r : roots)
     if (!r->destroyed() && r->activeSelf_ && !r->activeInHierarchy_) r->PropagateActive(true);
+  for (auto& o : std::exchange(persistOnActivate_, {}))
+    if (o && o->scene() == this) o->DontDestroyOnLoad();
 }
 
 Component* Scene::FindFirst(const TypeInfo* type) const {

@@ -29,6 +29,9 @@ class Scene {
 
   // Wakes and enables the active objects, in root and child order. Once per scene.
   void Activate();
+  // A top-level object that moves to the persistent scene once this one is live, after it
+  // woke with the rest (scene files mark objects this way before anything is live).
+  void MarkPersistent(SceneObject* o) { persistOnActivate_.emplace_back(o); }
   bool live() const { return live_; }
 
   // First component of a class in this scene (creation order; inactive objects included).
@@ -55,6 +58,7 @@ class Scene {
   bool live_ = false;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
+  std::vector<Ref<SceneObject>> persistOnActivate_;
 };
 
 template <class T>
