@@ -34,22 +34,30 @@ float BlendCurve::Evaluate(float t) const {
   float m1 = k1.inTangent.value_or(AutoTangent(keys, i + 1));
   float s = (t - k0.time) / h;
   float s2 = s * s, s3 = s2 * s;
-  return (2 * s3 - 3 * s2 + 1) * k0.value + (s3 - 2 * s2 + s) * h * m0 + (-2 * s3 + 3 * s2) * k1.value +
-         (s3 - s2) * h * m1;
+  return (2 * s3 - 3 * s2 + 1) * k0.value + (s3 - 2 * s2 + s) * h * m0 +
+         (-2 * s3 + 3 * s2) * k1.value + (s3 - s2) * h * m1;
 }
 
 float BlendDefinition::Weight(float t) const {
   t = Clamp01(t);
   float u = 1.0f - t;
   switch (style) {
-    case BlendStyle::Cut: return 1.0f;
-    case BlendStyle::EaseInOut: return t * t * (3.0f - 2.0f * t);
-    case BlendStyle::EaseIn: return 1.0f - u * u;
-    case BlendStyle::EaseOut: return t * t;
-    case BlendStyle::HardIn: return t * t * t;
-    case BlendStyle::HardOut: return 1.0f - u * u * u;
-    case BlendStyle::Linear: return t;
-    case BlendStyle::Custom: return customCurve.Evaluate(t);
+    case BlendStyle::Cut:
+      return 1.0f;
+    case BlendStyle::EaseInOut:
+      return t * t * (3.0f - 2.0f * t);
+    case BlendStyle::EaseIn:
+      return 1.0f - u * u;
+    case BlendStyle::EaseOut:
+      return t * t;
+    case BlendStyle::HardIn:
+      return t * t * t;
+    case BlendStyle::HardOut:
+      return 1.0f - u * u * u;
+    case BlendStyle::Linear:
+      return t;
+    case BlendStyle::Custom:
+      return customCurve.Evaluate(t);
   }
   return t;
 }
@@ -145,9 +153,11 @@ void FieldCodec<BlendDefinition>::Read(const Json& j, BlendDefinition& out, Fiel
   BlendDefinition b = out;
   if (!detail::ReadStruct(j, b, ctx, BlendMembers())) return;
   if (b.time < 0.0f)
-    return detail::ErrorAt(ctx, "time", fmt::format("a blend time cannot be negative, got {}", b.time));
+    return detail::ErrorAt(ctx, "time",
+                           fmt::format("a blend time cannot be negative, got {}", b.time));
   if (b.style == BlendStyle::Custom && b.customCurve.keys.empty())
-    return detail::ErrorAt(ctx, "customCurve", "the Custom blend style needs a curve with at least one key");
+    return detail::ErrorAt(ctx, "customCurve",
+                           "the Custom blend style needs a curve with at least one key");
   out = std::move(b);
 }
 

@@ -25,7 +25,8 @@ enum class BlendStyle {
 
 template <>
 struct EnumNames<BlendStyle> {
-  static constexpr std::array names{"Cut", "EaseInOut", "EaseIn", "EaseOut", "HardIn", "HardOut", "Linear", "Custom"};
+  static constexpr std::array names{"Cut",    "EaseInOut", "EaseIn", "EaseOut",
+                                    "HardIn", "HardOut",   "Linear", "Custom"};
 };
 
 // One key of a blend curve. A tangent left empty is worked out from the neighbouring keys
@@ -51,10 +52,11 @@ struct BlendCurve {
 struct BlendDefinition {
   BlendDefinition() = default;
   BlendDefinition(BlendStyle s, float seconds) : style(s), time(seconds) {}
-  BlendDefinition(BlendStyle s, float seconds, BlendCurve curve) : style(s), time(seconds), customCurve(std::move(curve)) {}
+  BlendDefinition(BlendStyle s, float seconds, BlendCurve curve)
+      : style(s), time(seconds), customCurve(std::move(curve)) {}
 
   BlendStyle style = BlendStyle::EaseInOut;
-  float time = 2.0f;  // seconds; 0 behaves as a cut
+  float time = 2.0f;       // seconds; 0 behaves as a cut
   BlendCurve customCurve;  // used by BlendStyle::Custom only
 
   // Weight of the new view at progress t (0..1, clamped): 0 = old view, 1 = new view.

@@ -20,7 +20,9 @@ void CameraSystem::AddCamera(Camera* c) {
   if (std::find(cameras_.begin(), cameras_.end(), c) == cameras_.end()) cameras_.push_back(c);
 }
 
-void CameraSystem::RemoveCamera(Camera* c) { cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), c), cameras_.end()); }
+void CameraSystem::RemoveCamera(Camera* c) {
+  cameras_.erase(std::remove(cameras_.begin(), cameras_.end(), c), cameras_.end());
+}
 
 uint64_t CameraSystem::AddVirtualCamera(VirtualCamera* v) {
   if (std::find(virtualCameras_.begin(), virtualCameras_.end(), v) == virtualCameras_.end())
@@ -29,7 +31,8 @@ uint64_t CameraSystem::AddVirtualCamera(VirtualCamera* v) {
 }
 
 void CameraSystem::RemoveVirtualCamera(VirtualCamera* v) {
-  virtualCameras_.erase(std::remove(virtualCameras_.begin(), virtualCameras_.end(), v), virtualCameras_.end());
+  virtualCameras_.erase(std::remove(virtualCameras_.begin(), virtualCameras_.end(), v),
+                        virtualCameras_.end());
 }
 
 VirtualCamera* CameraSystem::HighestPriority() const {

@@ -84,7 +84,8 @@ CameraPose OrbitCamera::ComputeBasePose(float dt) {
   Transform* target = follow.get();
   if (!target) {
     if (!reportedNoFollow_)
-      LogErrorf("OrbitCamera on '{}' has no follow target; it stays where it is", gameObject().path());
+      LogErrorf("OrbitCamera on '{}' has no follow target; it stays where it is",
+                gameObject().path());
     reportedNoFollow_ = true;
     return VirtualCamera::ComputeBasePose(dt);
   }
@@ -142,14 +143,17 @@ void FieldCodec<AxisState>::Read(const Json& j, AxisState& out, FieldContext& ct
   notNegative("accelTime", a.accelTime);
   notNegative("decelTime", a.decelTime);
   if (!(a.maxValue > a.minValue)) {
-    detail::ErrorAt(ctx, "maxValue",
-                    fmt::format("maxValue ({}) must be greater than minValue ({})", a.maxValue, a.minValue));
+    detail::ErrorAt(
+        ctx, "maxValue",
+        fmt::format("maxValue ({}) must be greater than minValue ({})", a.maxValue, a.minValue));
     ok = false;
   }
   if (ok) out = std::move(a);
 }
 
-Json FieldCodec<AxisState>::Write(const AxisState& a) { return detail::WriteStruct(a, AxisMembers()); }
+Json FieldCodec<AxisState>::Write(const AxisState& a) {
+  return detail::WriteStruct(a, AxisMembers());
+}
 
 Json FieldCodec<OrbitRig>::Schema() { return detail::StructSchema(RigMembers()); }
 
@@ -157,7 +161,8 @@ void FieldCodec<OrbitRig>::Read(const Json& j, OrbitRig& out, FieldContext& ctx)
   OrbitRig r = out;
   if (!detail::ReadStruct(j, r, ctx, RigMembers())) return;
   if (r.radius < 0.0f)
-    return detail::ErrorAt(ctx, "radius", fmt::format("an orbit radius cannot be negative, got {}", r.radius));
+    return detail::ErrorAt(ctx, "radius",
+                           fmt::format("an orbit radius cannot be negative, got {}", r.radius));
   out = r;
 }
 

@@ -12,8 +12,10 @@ void VirtualCamera::OnDisable() { CameraSystem::Get().RemoveVirtualCamera(this);
 
 Quat VirtualCamera::FollowFrame(const Transform& target) const {
   switch (followSpace) {
-    case FollowSpace::World: return Quat(1.0f, 0.0f, 0.0f, 0.0f);
-    case FollowSpace::FollowLocal: return target.rotation();
+    case FollowSpace::World:
+      return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    case FollowSpace::FollowLocal:
+      return target.rotation();
     case FollowSpace::FollowHeading: {
       Vec3 f = ProjectOnPlane(target.forward(), kUp);
       return glm::dot(f, f) > 1e-10f ? LookRotation(f, kUp) : Quat(1.0f, 0.0f, 0.0f, 0.0f);

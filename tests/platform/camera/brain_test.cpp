@@ -49,21 +49,27 @@ TEST(BlendWeight, StylesFollowTheirCurves) {
     float t;
     float weight;
   } cases[] = {
-      {BlendStyle::Cut, 0.0f, 1.0f},        {BlendStyle::Linear, 0.5f, 0.5f},
-      {BlendStyle::Linear, 0.2f, 0.2f},     {BlendStyle::EaseInOut, 0.5f, 0.5f},
+      {BlendStyle::Cut, 0.0f, 1.0f},
+      {BlendStyle::Linear, 0.5f, 0.5f},
+      {BlendStyle::Linear, 0.2f, 0.2f},
+      {BlendStyle::EaseInOut, 0.5f, 0.5f},
       {BlendStyle::EaseInOut, 0.25f, 0.15625f},  // slow start
       {BlendStyle::EaseInOut, 0.75f, 0.84375f},  // slow end
-      {BlendStyle::EaseIn, 0.5f, 0.75f},    {BlendStyle::EaseOut, 0.5f, 0.25f},
-      {BlendStyle::HardIn, 0.5f, 0.125f},   {BlendStyle::HardOut, 0.5f, 0.875f},
-      {BlendStyle::Linear, 1.5f, 1.0f},     {BlendStyle::EaseIn, -1.0f, 0.0f},  // clamped
+      {BlendStyle::EaseIn, 0.5f, 0.75f},
+      {BlendStyle::EaseOut, 0.5f, 0.25f},
+      {BlendStyle::HardIn, 0.5f, 0.125f},
+      {BlendStyle::HardOut, 0.5f, 0.875f},
+      {BlendStyle::Linear, 1.5f, 1.0f},
+      {BlendStyle::EaseIn, -1.0f, 0.0f},  // clamped
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << EnumNames<BlendStyle>::names[static_cast<size_t>(c.style)] << " at " << c.t);
+    SCOPED_TRACE(testing::Message()
+                 << EnumNames<BlendStyle>::names[static_cast<size_t>(c.style)] << " at " << c.t);
     BlendDefinition d{c.style, 1.0f, {}};
     EXPECT_NEAR(d.Weight(c.t), c.weight, 1e-6f);
   }
-  for (BlendStyle s : {BlendStyle::EaseInOut, BlendStyle::EaseIn, BlendStyle::EaseOut, BlendStyle::HardIn,
-                       BlendStyle::HardOut, BlendStyle::Linear}) {
+  for (BlendStyle s : {BlendStyle::EaseInOut, BlendStyle::EaseIn, BlendStyle::EaseOut,
+                       BlendStyle::HardIn, BlendStyle::HardOut, BlendStyle::Linear}) {
     BlendDefinition d{s, 1.0f, {}};
     EXPECT_FLOAT_EQ(d.Weight(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(d.Weight(1.0f), 1.0f);

@@ -37,12 +37,14 @@ TEST_F(CameraTest, CullDistancesReadAsAFullTableOrByLayer) {
     const char* error;
   } cases[] = {
       {"[1, 2]", "layerCullDistances: expected 32 distances (one per layer), got 2"},
-      {R"({"11": -1})", "layerCullDistances.11: a cull distance must be 0 (far plane) or more, got -1"},
+      {R"({"11": -1})",
+       "layerCullDistances.11: a cull distance must be 0 (far plane) or more, got -1"},
       {R"({"32": 5})", "layerCullDistances.32: \"32\" is not a layer number (0..31)"},
       {R"({"x": 5})", "layerCullDistances.x: \"x\" is not a layer number (0..31)"},
       {R"({"3": "far"})", "layerCullDistances.3: expected a distance (a number), got a text"},
   };
-  for (const Case& c : cases) EXPECT_THAT(r.Read(*cam, "layerCullDistances", c.json), ElementsAre(c.error));
+  for (const Case& c : cases)
+    EXPECT_THAT(r.Read(*cam, "layerCullDistances", c.json), ElementsAre(c.error));
   EXPECT_FLOAT_EQ(cam->layerCullDistances[31], 31.0f);  // a bad table changes nothing
 }
 
@@ -54,9 +56,9 @@ TEST_F(CameraTest, BlendDefinitionsAndTheirErrors) {
   EXPECT_THAT(r.Read(*b, "defaultBlend", R"({"style": "HardOut", "time": 0.5})"), IsEmpty());
   EXPECT_EQ(b->defaultBlend.style, BlendStyle::HardOut);
   EXPECT_FLOAT_EQ(b->defaultBlend.time, 0.5f);
-  EXPECT_THAT(r.Read(*b, "defaultBlend",
-                     R"({"style": "Custom", "customCurve": [{"time": 0, "value": 0}, {"time": 1, "value": 1, "inTangent": 0}]})"),
-              IsEmpty());
+  const char* custom = R"({"style": "Custom", "customCurve": [
+      {"time": 0, "value": 0}, {"time": 1, "value": 1, "inTangent": 0}]})";
+  EXPECT_THAT(r.Read(*b, "defaultBlend", custom), IsEmpty());
   ASSERT_EQ(b->defaultBlend.customCurve.keys.size(), 2u);
   EXPECT_EQ(b->defaultBlend.customCurve.keys[1].inTangent, 0.0f);
   EXPECT_FALSE(b->defaultBlend.customCurve.keys[1].outTangent.has_value());
@@ -65,13 +67,17 @@ TEST_F(CameraTest, BlendDefinitionsAndTheirErrors) {
     const char* json;
     const char* error;
   } cases[] = {
-      {R"({"style": "Sideways"})", "defaultBlend.style: unknown name \"Sideways\"; expected one of"},
-      {R"({"tme": 1})", "defaultBlend.tme: unknown key \"tme\"; expected one of style, time, customCurve"},
+      {R"({"style": "Sideways"})",
+       "defaultBlend.style: unknown name \"Sideways\"; expected one of"},
+      {R"({"tme": 1})",
+       "defaultBlend.tme: unknown key \"tme\"; expected one of style, time, customCurve"},
       {R"({"time": -1})", "defaultBlend.time: a blend time cannot be negative"},
       {R"({"style": "Custom", "customCurve": []})",
        "defaultBlend.customCurve: the Custom blend style needs a curve with at least one key"},
-      {R"({"customCurve": [{"time": 0.5}, {"time": 0.5}]})", "defaultBlend.customCurve.1.time: key times must increase"},
-      {R"("Linear")", "defaultBlend: expected an object with the keys style, time, customCurve, got a text"},
+      {R"({"customCurve": [{"time": 0.5}, {"time": 0.5}]})",
+       "defaultBlend.customCurve.1.time: key times must increase"},
+      {R"("Linear")",
+       "defaultBlend: expected an object with the keys style, time, customCurve, got a text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -85,7 +91,9 @@ TEST_F(CameraTest, BlendDefinitionsAndTheirErrors) {
 TEST_F(CameraTest, OrbitAxesAndRigsKeepDefaultsForKeysNotGiven) {
   OrbitCamera* o = SceneObject::Create("o")->AddComponent<OrbitCamera>();
   FieldReader r;
-  EXPECT_THAT(r.Read(*o, "xAxis", R"({"maxSpeed": 200, "inputAxisName": "Mouse X", "invert": true})"), IsEmpty());
+  EXPECT_THAT(
+      r.Read(*o, "xAxis", R"({"maxSpeed": 200, "inputAxisName": "Mouse X", "invert": true})"),
+      IsEmpty());
   EXPECT_FLOAT_EQ(o->xAxis.maxSpeed, 200.0f);
   EXPECT_EQ(o->xAxis.inputAxisName, "Mouse X");
   EXPECT_TRUE(o->xAxis.invert);
@@ -95,8 +103,9 @@ TEST_F(CameraTest, OrbitAxesAndRigsKeepDefaultsForKeysNotGiven) {
   EXPECT_FALSE(o->yAxis.wrap);
   EXPECT_FLOAT_EQ(o->yAxis.maxValue, 1.0f);
 
-  EXPECT_THAT(r.Read(*o, "yAxis", R"({"minValue": 1, "maxValue": 0})"),
-              ElementsAre(HasSubstr("yAxis.maxValue: maxValue (0) must be greater than minValue (1)")));
+  EXPECT_THAT(
+      r.Read(*o, "yAxis", R"({"minValue": 1, "maxValue": 0})"),
+      ElementsAre(HasSubstr("yAxis.maxValue: maxValue (0) must be greater than minValue (1)")));
   EXPECT_THAT(r.Read(*o, "xAxis", R"({"accelTime": -0.1})"),
               ElementsAre(HasSubstr("xAxis.accelTime: accelTime cannot be negative")));
   EXPECT_THAT(r.Read(*o, "topRig", R"({"radius": -1})"),

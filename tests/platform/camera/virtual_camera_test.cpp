@@ -21,7 +21,7 @@ TEST_F(CameraTest, FollowOffsetIsAppliedInTheChosenSpace) {
     Vec3 expected;
   } cases[] = {
       {FollowSpace::World, {0, 90, 0}, {1, 2, -4}},
-      {FollowSpace::FollowLocal, {0, 90, 0}, {-4, 2, 1}},  // behind a target that faces +x
+      {FollowSpace::FollowLocal, {0, 90, 0}, {-4, 2, 1}},     // behind a target that faces +x
       {FollowSpace::FollowHeading, {30, 90, 0}, {-4, 2, 1}},  // pitch of the target ignored
   };
   for (const Case& c : cases) {
@@ -137,8 +137,8 @@ TEST_F(OrbitTest, RigPlacesTheCameraAroundTheTargetLookingAtIt) {
     float x, y;
     Vec3 offset;
   } cases[] = {
-      {0, 0.5f, {0, 2, -4}},    {0, 0.0f, {0, 0, -2}},  {0, 1.0f, {0, 6, -1}},
-      {0, 0.25f, {0, 1, -3}},   {90, 0.5f, {-4, 2, 0}},  // heading 90: on the -x side, looking +x
+      {0, 0.5f, {0, 2, -4}},      {0, 0.0f, {0, 0, -2}},  {0, 1.0f, {0, 6, -1}},
+      {0, 0.25f, {0, 1, -3}},     {90, 0.5f, {-4, 2, 0}},  // heading 90: on the -x side, looking +x
       {180, 0.75f, {0, 4, 2.5f}},
   };
   for (const Case& c : cases) {
