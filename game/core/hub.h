@@ -1,0 +1,37 @@
+#pragma once
+// How components join the hub's lists. Every helper reaches the hub through its accessor and
+// does nothing when there is no hub (as at scene teardown).
+#include "game/core/game_manager.h"
+
+namespace hl {
+
+// For managers with InitFromGameManager set: append Init to the init list (from Awake).
+template <class T>
+void JoinInitList(T* self) {
+  if (!self->InitFromGameManager) return;
+  if (GameManager* gm = GameManager::Instance()) gm->m_InitAllBehavior.Add(MakeCallback<&T::Init>(self));
+}
+
+template <class T>
+void AddToTickList(T* self) {
+  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Add(MakeCallback<&T::TickUpdate>(self));
+}
+
+template <class T>
+void RemoveFromTickList(T* self) {
+  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Remove(MakeCallback<&T::TickUpdate>(self));
+}
+
+template <class T>
+void AddToFixedTickList(T* self) {
+  if (GameManager* gm = GameManager::Instance())
+    gm->m_FixedTickUpdate.Add(MakeCallback<&T::FixedTickUpdate>(self));
+}
+
+template <class T>
+void RemoveFromFixedTickList(T* self) {
+  if (GameManager* gm = GameManager::Instance())
+    gm->m_FixedTickUpdate.Remove(MakeCallback<&T::FixedTickUpdate>(self));
+}
+
+}  // namespace hl

@@ -1,0 +1,55 @@
+#include "game/core/save_manager.h"
+
+#include "game/core/hub.h"
+#include "platform/core/registry.h"
+#include "platform/settings/settings_store.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace hl {
+
+void SaveManager::Awake() {
+  CacheInstance();
+  JoinInitList(this);
+}
+
+int SaveManager::Activity() const { return Settings().GetInt("Activity", 0); }
+void SaveManager::Activity(int value) { Settings().SetInt("Activity", value); }
+
+int SaveManager::Cash() const { return Settings().GetInt("Cash", 0); }
+
+void SaveManager::Cash(int value) {
+  const long long sum = static_cast<long long>(Cash()) + value;
+  const long long clamped = std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  Settings().SetInt("Cash", static_cast<int>(clamped));
+  UpdateCashText();
+}
+
+void SaveManager::Init() { UpdateCashText(); }
+
+void SaveManager::UpdateCashText() {
+  const std::string text = "$" + std::to_string(Cash());
+  for (auto& label : Cashtxt)
+    if (Text* t = label.get()) t->setText(text);
+}
+
+void SaveManager::AddCash(int cash) { Cash(cash); }
+
+bool SaveManager::HaveCash(int cost) const { return Cash() >= cost; }
+
+int Util::GetLevelStatus(int index) { return Settings().GetInt("LevelStatus" + std::to_string(index), 0); }
+void Util::SetLevelStatus(int index, int val) { Settings().SetInt("LevelStatus" + std::to_string(index), val); }
+void Util::SetCurrentlyActiveLevelIndex(int index) { Settings().SetInt("CurrentActiveLevel", index); }
+int Util::GetCurrentlyActiveLevelIndex() { return Settings().GetInt("CurrentActiveLevel", 0); }
+
+HL_REGISTER(SaveManager, Behaviour) {
+  t.field("InitFromGameManager", &SaveManager::InitFromGameManager);
+  t.field("Cashtxt", &SaveManager::Cashtxt);
+  t.op("Init", &SaveManager::Init);
+  t.op("UpdateCashText", &SaveManager::UpdateCashText);
+  t.op("AddCash", &SaveManager::AddCash);
+  t.opFn<int>("Activity", [](SaveManager& s, int v) { s.Activity(v); });
+}
+
+}  // namespace hl

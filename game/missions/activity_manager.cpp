@@ -1,0 +1,132 @@
+#include "game/missions/activity_manager.h"
+
+#include "game/core/hub.h"
+#include "game/core/save_manager.h"
+#include "game/missions/activity.h"
+#include "game/presentation/ui_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/settings/settings_store.h"
+
+#include <random>
+
+namespace hl {
+
+void ActivityManager::Awake() {
+  CacheInstance();
+  JoinInitList(this);
+}
+
+void ActivityManager::Init() {
+  saveManager = SaveManager::Instance();
+  GetActivites();
+  NextActivity();
+  currentActiveLevel = Util::GetCurrentlyActiveLevelIndex();
+}
+
+void ActivityManager::GetRefferences() { saveManager = SaveManager::Instance(); }
+
+void ActivityManager::GetActivites() {
+  Activity.clear();
+  if (SceneObject* container = Activities.get()) {
+    Transform& t = container->transform();
+    for (int i = 0; i < t.childCount(); ++i) Activity.emplace_back(&t.GetChild(i)->gameObject());
+  }
+  SaveManager* save = SaveManager::Instance();
+  currentActiveLevel = save ? save->Activity() : Settings().GetInt("Activity", 0);
+  Log(std::to_string(currentActiveLevel));
+}
+
+bool ActivityManager::InRange(int index, const char* operation) const {
+  if (index >= 0 && index < static_cast<int>(Activity.size())) return true;
+  LogErrorf("ActivityManager.{}: activity {} is outside the {} activities", operation, index, Activity.size());
+  return false;
+}
+
+void ActivityManager::ActivateStored() {
+  const int index = Settings().GetInt("Activity", 0);
+  for (auto& a : Activity)
+    if (SceneObject* o = a.get()) o->SetActive(false);
+  if (SceneObject* o = Activity[static_cast<size_t>(index)].get()) {
+    o->SetActive(true);
+    CurrentACtivity = o->GetComponent<hl::Activity>();
+  }
+}
+
+void ActivityManager::NextActivity() {
+  if (!InRange(Settings().GetInt("Activity", 0), "NextActivity")) return;
+  ActivateStored();
+}
+
+void ActivityManager::NextActivityLoad() {
+  Settings().SetInt("Activity", Settings().GetInt("Activity", 0) + 1);
+  if (!InRange(Settings().GetInt("Activity", 0), "NextActivityLoad")) return;
+  ActivateStored();
+}
+
+void ActivityManager::NextActvityPref() { Settings().SetInt("Activity", Settings().GetInt("Activity", 0) + 1); }
+
+void ActivityManager::RandomLevel() {
+  if (Activity.empty()) {
+    LogError("ActivityManager.RandomLevel: there are no activities");
+    return;
+  }
+  static std::mt19937 rng{std::random_device{}()};
+  const int index = std::uniform_int_distribution<int>(0, static_cast<int>(Activity.size()) - 1)(rng);
+  Settings().SetInt("Activity", index);
+  if (SceneObject* o = Activity[static_cast<size_t>(index)].get()) {
+    o->SetActive(true);
+    CurrentACtivity = o->GetComponent<hl::Activity>();
+  }
+}
+
+void ActivityManager::NexActivityUnlock() {
+  const int unlocked = Settings().GetInt("UnlockedLevels", 0);
+  if (unlocked == Settings().GetInt("Activity", 0)) Settings().SetInt("UnlockedLevels", unlocked + 1);
+}
+
+void ActivityManager::NexActivityUnlock(int index) { Util::SetLevelStatus(index, 1); }
+
+void ActivityManager::SkipLevel() {
+  SaveManager* save = SaveManager::Instance();
+  currentActiveLevel = save ? save->Activity() : Settings().GetInt("Activity", 0);
+  if (currentActiveLevel <= 8) NexActivityUnlock(currentActiveLevel + 1);
+}
+
+void ActivityManager::PlayLevel(int lvl) {
+  UIManager* ui = UIManager::Instance();
+  if (ui) ui->PressButton();
+  Settings().SetInt("Activity", lvl);
+  Settings().Save();
+  if (!ui) {
+    LogError("ActivityManager.PlayLevel: there is no HUD to load the level behind");
+    return;
+  }
+  if (SceneObject* l = ui->Loading.get()) l->SetActive(true);
+  ui->StartRoutine(ui->LoadingScene("GamePlay"));
+}
+
+void ActivityManager::CurrentActivityFailed() {
+  if (hl::Activity* a = CurrentACtivity.get())
+    a->ActivityFailed();
+  else
+    LogError("ActivityManager.CurrentActivityFailed: no activity is running");
+}
+
+HL_REGISTER(ActivityManager, Behaviour) {
+  t.field("InitFromGameManager", &ActivityManager::InitFromGameManager);
+  t.field("Activities", &ActivityManager::Activities);
+  t.op("GetRefferences", &ActivityManager::GetRefferences);
+  t.op("GetActivites", &ActivityManager::GetActivites);
+  t.op("NextActivity", &ActivityManager::NextActivity);
+  t.op("NextActivityLoad", &ActivityManager::NextActivityLoad);
+  t.op("NextActvityPref", &ActivityManager::NextActvityPref);
+  t.op("RandomLevel", &ActivityManager::RandomLevel);
+  t.op<void()>("NexActivityUnlock", &ActivityManager::NexActivityUnlock);
+  t.op<void(int)>("NexActivityUnlock", &ActivityManager::NexActivityUnlock);
+  t.op("SkipLevel", &ActivityManager::SkipLevel);
+  t.op("PlayLevel", &ActivityManager::PlayLevel);
+  t.op("CurrentActivityFailed", &ActivityManager::CurrentActivityFailed);
+}
+
+}  // namespace hl
