@@ -40,8 +40,8 @@ struct FieldCodec<Asset<T>> {
     out = Asset<T>();
     if (j.is_null()) return;
     if (!j.is_string())
-      return ctx.Error(std::string("expected the name of a ") + T::kAssetKind + " asset, got " +
-                       JsonTypeName(j));
+      return ctx.Error(std::string("expected the name of an asset (") + T::kAssetKind +
+                       ") or null, got " + JsonTypeName(j));
     const std::string name = j.get<std::string>();
     // The context reports a located error; ownership comes from the database it found it in.
     const void* found = ctx.FindAsset(T::kAssetKind, name);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -56,8 +57,8 @@ std::string Kib(size_t bytes) { return fmt::format("{} KiB", bytes / 1024); }
 // Builds the document like nlohmann's own DOM parser, but records lines and checks limits.
 class LocatingSax {
  public:
-  LocatingSax(LocatedJson& out, const JsonLimits& limits, const LineCounter& lines)
-      : out_(out), limits_(limits), lines_(lines) {}
+  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits, const LineCounter& lines)
+      : out_(out), text_(text), limits_(limits), lines_(lines) {}
 
   bool null() { return Value(Json(nullptr)); }
   bool boolean(bool v) { return Value(Json(v)); }
@@ -92,14 +93,21 @@ class LocatingSax {
     return true;
   }
 
-  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& ex) {
+  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
     // The library's text is "[json.exception.parse_error.101] parse error at line 3,
     // column 5: syntax error while ..."; keep what follows the position.
     std::string what = ex.what();
     size_t col = what.find("column ");
     size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
     std::string message = colon == std::string::npos ? what : what.substr(colon + 2);
-    return Fail(message, true);
+    // The parser may have read past a newline (the end of input, say): its position counts.
+    std::string_view read = text_.substr(0, std::min(position, text_.size()));
+    int line = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
+    // In an array, what failed is the element after those already read.
+    if (!frames_.empty() && frames_.back().value->is_array()) ++frames_.back().count;
+    Fail(message, true);
+    out_.error_.line = line;
+    return false;
   }
 
  private:
@@ -182,6 +190,7 @@ class LocatingSax {
   }
 
   LocatedJson& out_;
+  std::string_view text_;
   const JsonLimits& limits_;
   const LineCounter& lines_;
   std::vector<Frame> frames_;
@@ -197,7 +206,7 @@ bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits) {
     return false;
   }
   LineCounter lines;
-  LocatingSax sax(*this, limits, lines);
+  LocatingSax sax(*this, text, limits, lines);
   CountingIterator first(text.data(), &lines), last(text.data() + text.size(), &lines);
   bool ok = Json::sax_parse(first, last, &sax, Json::input_format_t::json, true, false);
   if (!ok) {

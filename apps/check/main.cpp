@@ -1,0 +1,92 @@
+// homelife-check [DIR]: builds every scene and loads every asset under a content folder
+// without running the game, prints each problem on its own line and a summary, and exits
+// non-zero on any problem. Also prints or writes the scene file schema.
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/scene/content_check.h"
+#include "platform/scene/scene_schema.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// Component constructors may reach for the engine; give them one that touches no user data.
+class ScratchEngine {
+ public:
+  ScratchEngine() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "homelife-check-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) folder_ = tmpl;
+    hl::EngineOptions o;
+    o.settingsFolder = folder_.empty() ? std::filesystem::temp_directory_path() : folder_ / "settings";
+    engine_ = std::make_unique<hl::Engine>(o);
+  }
+  ~ScratchEngine() {
+    engine_.reset();
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<hl::Engine> engine_;
+};
+
+std::string ReadText(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Checks the game's scenes and assets without running them."};
+  std::string dirArg;
+  bool printSchema = false, writeSchema = false;
+  app.add_option("DIR", dirArg, "content folder (default: the game's content folder)");
+  app.add_flag("--schema", printSchema, "print the JSON Schema of scene files");
+  app.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
+  CLI11_PARSE(app, argc, argv);
+
+  const std::filesystem::path dir = dirArg.empty() ? hl::ContentRoot() : std::filesystem::path(dirArg);
+  const std::filesystem::path schemaFile = dir / "schema" / "scene.schema.json";
+  ScratchEngine engine;
+
+  const std::string schema = hl::SceneSchemaText(hl::GenerateSceneSchema());
+  if (printSchema) {
+    std::cout << schema;
+    return 0;
+  }
+  if (writeSchema) {
+    std::error_code ec;
+    std::filesystem::create_directories(schemaFile.parent_path(), ec);
+    std::ofstream out(schemaFile, std::ios::binary);
+    out << schema;
+    out.close();
+    if (!out) {
+      std::cerr << schemaFile.string() << ": cannot be written\n";
+      return 1;
+    }
+    std::cout << "wrote " << schemaFile.string() << "\n";
+    return 0;
+  }
+
+  hl::ContentReport report = hl::CheckContent(dir);
+  std::error_code ec;
+  if (std::filesystem::exists(schemaFile, ec) && ReadText(schemaFile) != schema)
+    report.problems.push_back(schemaFile.string() +
+                              ": out of date with the registered components; refresh it with "
+                              "homelife-check --write-schema");
+  for (const std::string& p : report.problems) std::cout << p << "\n";
+  std::cout << fmt::format("homelife-check: {} scene(s), {} asset file(s), {} problem(s)\n", report.scenes,
+                           report.assets, report.problems.size());
+  return report.ok() ? 0 : 1;
+}

@@ -1,0 +1,85 @@
+#include "platform/scene/content_check.h"
+
+#include "platform/core/paths.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/scene_loader.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace hl {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+struct ContentRootScope {
+  std::filesystem::path saved = ContentRoot();
+  explicit ContentRootScope(const std::filesystem::path& dir) { SetContentRoot(dir); }
+  ~ContentRootScope() { SetContentRoot(saved); }
+};
+
+void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
+  std::filesystem::path folder = dir / "scenes";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    report.problems.push_back(folder.string() + ": there is no scenes folder");
+    return;
+  }
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  // Scene names are matched without regard to case, so such twins cannot both be loaded.
+  std::map<std::string, std::filesystem::path> byName;
+  for (auto& f : files) {
+    auto [it, added] = byName.emplace(Lower(f.stem().string()), f);
+    if (!added)
+      report.problems.push_back(fmt::format("{}: the scene name differs from {} only in letter case",
+                                            f.string(), it->second.filename().string()));
+  }
+  for (auto& f : files) {
+    ++report.scenes;
+    SceneLoadResult r = LoadSceneFile(f);
+    for (auto& p : r.problems) report.problems.push_back(p.ToString());
+  }
+}
+
+void CheckAssets(ContentReport& report) {
+  AssetDatabase& db = AssetDatabase::Get();
+  for (const AssetDatabase::Kind* kind : db.Kinds()) {
+    std::map<std::string, std::filesystem::path> byName;
+    for (const AssetDatabase::File& f : db.Files(*kind)) {
+      ++report.assets;
+      auto [it, added] = byName.emplace(f.name, f.path);
+      if (!added)
+        report.problems.push_back(fmt::format("{}: {} \"{}\" is also given by {}; a name must have one file",
+                                              f.path.string(), kind->name, f.name, it->second.filename().string()));
+      std::vector<std::string> errors;
+      if (!db.LoadFile(*kind, f.path, errors) && errors.empty()) errors.push_back("the file could not be loaded");
+      for (auto& e : errors) report.problems.push_back(f.path.string() + ": " + e);
+    }
+  }
+}
+
+}  // namespace
+
+ContentReport CheckContent(const std::filesystem::path& dir) {
+  ContentReport report;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    report.problems.push_back(dir.string() + ": the content folder does not exist");
+    return report;
+  }
+  ContentRootScope root(dir);
+  CheckScenes(dir, report);
+  CheckAssets(report);
+  return report;
+}
+
+}  // namespace hl

@@ -1,0 +1,133 @@
+#include "platform/scene/scene_schema.h"
+
+#include "platform/scene/scene_loader.h"
+
+#include <fmt/format.h>
+
+#include <string>
+
+namespace hl {
+namespace {
+
+const char* kDraft = "https://json-schema.org/draft/2020-12/schema";
+
+// Floats are stored as doubles: print a float's own shortest form (0.1, not 0.100000001...).
+void TidyFloats(Json& j) {
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) == d) j = std::stod(fmt::format("{}", f));
+  } else if (j.is_structured()) {
+    for (auto& v : j) TidyFloats(v);
+  }
+}
+
+bool IsNumberSchema(const Json& s) {
+  if (!s.is_object() || !s.contains("type")) return false;
+  const Json& t = s["type"];
+  return t == "number" || t == "integer";
+}
+
+void AddRange(Json& s, const FieldInfo& f) {
+  Json* target = &s;
+  if (!IsNumberSchema(s) && s.contains("type") && s["type"] == "array" && s.contains("items") &&
+      IsNumberSchema(s["items"]))
+    target = &s["items"];
+  if (!IsNumberSchema(*target)) return;
+  if (f.min) (*target)["minimum"] = *f.min;
+  if (f.max) (*target)["maximum"] = *f.max;
+}
+
+Json Vec3(int x, int y, int z, const char* description) {
+  return {{"type", "array"},
+          {"items", {{"type", "number"}}},
+          {"minItems", 3},
+          {"maxItems", 3},
+          {"default", {x, y, z}},
+          {"description", description}};
+}
+
+Json ComponentSchema(const TypeInfo& type) {
+  std::unique_ptr<Component> fresh = type.factory();
+  Json props = Json::object();
+  props["type"] = {{"const", type.name}};
+  props["id"] = {{"$ref", "#/$defs/id"}};
+  if (fresh->isBehaviour())
+    props["enabled"] = {{"type", "boolean"}, {"default", true}, {"description", "behaviours only"}};
+  for (const FieldInfo* f : type.AllFields()) {
+    Json s = f->schema();
+    AddRange(s, *f);
+    Json def = f->write(*fresh);
+    if (!def.is_null()) {
+      TidyFloats(def);
+      s["default"] = def;
+    }
+    props[f->name] = s;
+  }
+  return {{"type", "object"}, {"properties", props}, {"required", {"type"}}, {"additionalProperties", false}};
+}
+
+}  // namespace
+
+Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
+  std::vector<const TypeInfo*> types;
+  for (const TypeInfo* t : Registry::Get().Types())
+    if (t->factory && !t->isSceneObject && (!include || include(*t))) types.push_back(t);
+
+  Json defs = Json::object();
+  defs["id"] = {{"type", "string"},
+                {"pattern", "^[A-Za-z0-9_.:-]+$"},
+                {"description", "unique in the file, among objects and components"}};
+  defs["transform"] = {
+      {"type", "object"},
+      {"properties",
+       {{"position", Vec3(0, 0, 0, "local position")},
+        {"rotation", Vec3(0, 0, 0, "local rotation, Euler angles in degrees")},
+        {"scale", Vec3(1, 1, 1, "local scale")}}},
+      {"additionalProperties", false}};
+  defs["object"] = {
+      {"type", "object"},
+      {"properties",
+       {{"id", {{"$ref", "#/$defs/id"}}},
+        {"name", {{"type", "string"}}},
+        {"tag", {{"type", "string"}, {"minLength", 1}, {"default", SceneObject::kUntagged}}},
+        {"layer", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}, {"default", 0}}},
+        {"active", {{"type", "boolean"}, {"default", true}}},
+        {"persistent",
+         {{"type", "boolean"}, {"default", false}, {"description", "survives scene loads (top level only)"}}},
+        {"transform", {{"$ref", "#/$defs/transform"}}},
+        {"components",
+         {{"type", "array"}, {"items", {{"$ref", "#/$defs/component"}}}, {"maxItems", kSceneMaxComponentsPerObject}}},
+        {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}}},
+      {"required", {"id", "name"}},
+      {"additionalProperties", false}};
+
+  // The type name picks the definition, so an editor completes that type's fields.
+  Json names = Json::array();
+  Json branches = Json::array();
+  for (const TypeInfo* t : types) {
+    names.push_back(t->name);
+    branches.push_back({{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", {"type"}}}},
+                        {"then", {{"$ref", "#/$defs/component." + t->name}}}});
+  }
+  defs["component"] = {{"type", "object"},
+                       {"properties", {{"type", {{"enum", names}}}}},
+                       {"required", {"type"}},
+                       {"allOf", branches}};
+  for (const TypeInfo* t : types) defs["component." + t->name] = ComponentSchema(*t);
+
+  return {{"$schema", kDraft},
+          {"title", "homelife scene"},
+          {"type", "object"},
+          {"properties",
+           {{"$schema", {{"type", "string"}}},
+            {"format", {{"const", kSceneFormat}}},
+            {"objects", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}}},
+          {"required", {"format", "objects"}},
+          {"additionalProperties", false},
+          {"$defs", defs}};
+}
+
+std::string SceneSchemaText(const Json& schema) { return schema.dump(2) + "\n"; }
+
+}  // namespace hl

@@ -1,0 +1,19 @@
+#pragma once
+// The JSON Schema (draft 2020-12) of scene files, generated from the component registry so
+// that editors complete type and field names. Never edited by hand: content/schema/
+// scene.schema.json is written by `homelife-check --write-schema` and a test keeps it current.
+#include "platform/core/registry.h"
+
+#include <functional>
+#include <string>
+
+namespace hl {
+
+// Component types with a factory, filtered by `include` when given. Defaults come from a
+// fresh instance of each type, so constructors run (with the engine, if they need one).
+Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include = {});
+
+// The text as committed: two-space indented, with a final newline.
+std::string SceneSchemaText(const Json& schema);
+
+}  // namespace hl
