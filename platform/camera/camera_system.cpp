@@ -2,6 +2,7 @@
 
 #include "platform/camera/camera.h"
 #include "platform/camera/virtual_camera.h"
+#include "platform/input/input.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -46,10 +47,6 @@ VirtualCamera* CameraSystem::HighestPriority() const {
   return best;
 }
 
-void CameraSystem::SetScreenSize(float width, float height) {
-  screen_ = Vec2(width >= 1.0f ? width : 1.0f, height >= 1.0f ? height : 1.0f);
-}
-
-Vec2 ScreenSize() { return CameraSystem::Get().screenSize(); }
+Vec2 ScreenSize() { return Input::screenSize(); }
 
 }  // namespace hl

@@ -32,18 +32,13 @@ class CameraSystem final : public EngineSystem {
   uint64_t AddVirtualCamera(VirtualCamera* v);
   void RemoveVirtualCamera(VirtualCamera* v);
 
-  Vec2 screenSize() const { return screen_; }
-  // Below 1 pixel is taken as 1.
-  void SetScreenSize(float width, float height);
-
  private:
-  Vec2 screen_{1280.0f, 720.0f};
   std::vector<Camera*> cameras_;
   std::vector<VirtualCamera*> virtualCameras_;
   uint64_t activations_ = 0;
 };
 
-// Size of the screen in pixels, at least 1×1.
+// Size of the screen in pixels, as the input system has it (never below 1×1).
 Vec2 ScreenSize();
 
 }  // namespace hl

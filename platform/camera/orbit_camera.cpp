@@ -4,10 +4,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
-#if __has_include("platform/input/touch_input.h")
 #include "platform/input/touch_input.h"
-#define HL_HAVE_TOUCH_INPUT 1
-#endif
 
 #include <fmt/format.h>
 
@@ -18,9 +15,7 @@ namespace hl {
 // ---- axis -----------------------------------------------------------------------------------
 
 void AxisState::Update(float dt) {
-#ifdef HL_HAVE_TOUCH_INPUT
   if (!inputAxisName.empty()) inputValue = TouchInput::GetAxis(inputAxisName);
-#endif
   float input = std::isfinite(inputValue) ? inputValue : 0.0f;
   if (invert) input = -input;
   if (dt > 0.0f) {

@@ -1,6 +1,8 @@
 // The real camera: rays, projections, per-layer cull distances and the main camera lookup.
 #include "tests/platform/camera/camera_fixture.h"
 
+#include "platform/input/input.h"
+
 #include <cmath>
 
 namespace hl::test {
@@ -59,7 +61,7 @@ TEST_F(RealCameraTest, FieldOfViewIsVerticalAndScreenSizeSetsAspect) {
   EXPECT_NEAR(Angle(right.direction, forward), halfWidth, 1e-3f);
   EXPECT_GT(glm::dot(right.direction, cam->transform().right()), 0.0f);
 
-  CameraSystem::Get().SetScreenSize(600, 800);
+  Input::Get().SetScreenSize(600, 800);
   EXPECT_EQ(cam->pixelWidth(), 600);
   EXPECT_EQ(cam->pixelHeight(), 800);
   EXPECT_FLOAT_EQ(cam->aspect(), 0.75f);

@@ -1,6 +1,8 @@
 // Virtual camera poses (follow, look-at, noise) and the orbit camera's axes and rig.
 #include "tests/platform/camera/camera_fixture.h"
 
+#include "platform/input/touch_input.h"
+
 namespace hl::test {
 namespace {
 
@@ -126,6 +128,20 @@ TEST_F(OrbitTest, XWrapsYClampsAndInputMovesBySpeedTimesTime) {
   orbit->xAxis.value = 400;  // set from outside (a "turn to" call): brought back into range
   Frames(1, kDt);
   EXPECT_NEAR(orbit->xAxis.value, 40.0f, 1e-3f);
+}
+
+TEST_F(OrbitTest, NamedAxisIsReadFromTheTouchInputKit) {
+  orbit->xAxis.accelTime = orbit->xAxis.decelTime = 0;
+  orbit->xAxis.maxSpeed = 100;
+  orbit->xAxis.inputAxisName = "Orbit Turn";
+  TouchInput::SetAxis("Orbit Turn", 0.5f);
+  Frames(1, kDt);
+  EXPECT_FLOAT_EQ(orbit->xAxis.inputValue, 0.5f);
+  EXPECT_NEAR(orbit->xAxis.value, 5.0f, 1e-4f);
+  orbit->xAxis.inputAxisName.clear();  // now only what the driver writes counts
+  orbit->xAxis.inputValue = -1.0f;
+  Frames(1, kDt);
+  EXPECT_NEAR(orbit->xAxis.value, -5.0f, 1e-4f);
 }
 
 TEST_F(OrbitTest, RigPlacesTheCameraAroundTheTargetLookingAtIt) {
