@@ -1,9 +1,12 @@
 // Camera components as scene data: registration, record fields and their error texts.
 #include "tests/platform/camera/camera_fixture.h"
 
+#include "platform/scene/scene_loader.h"
+
 namespace hl::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -113,6 +116,45 @@ TEST_F(CameraTest, OrbitAxesAndRigsKeepDefaultsForKeysNotGiven) {
   EXPECT_THAT(r.Read(*o, "topRig", R"({"height": "high"})"),
               ElementsAre("topRig.height: expected a number, got a text"));
   EXPECT_FLOAT_EQ(o->yAxis.minValue, 0.0f);
+}
+
+// A camera rig as a scene file gives it: references resolve and the brain shows the orbit.
+TEST_F(CameraTest, RigLoadsFromASceneFile) {
+  SceneLoadResult r = LoadSceneText(R"({"format": 1, "objects": [
+    {"id": "player", "name": "Player", "transform": {"position": [0, 0, 5]}},
+    {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "components": [
+      {"type": "Camera", "layerCullDistances": {"11": 35}},
+      {"type": "CameraBrain", "defaultBlend": {"style": "Cut", "time": 0}}]},
+    {"id": "orbit", "name": "Orbit", "components": [
+      {"type": "OrbitCamera", "priority": 10, "follow": {"ref": "player"},
+       "xAxis": {"value": 90}, "middleRig": {"height": 1, "radius": 2}}]}
+  ]})",
+                                    "rig.json", "Rig");
+  ASSERT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0].ToString());
+  engine().ReplaceActiveScene(std::move(r.scene));
+  Frames(1);
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_FLOAT_EQ(cam->LayerCullDistance(11), 35.0f);
+  ExpectNear(cam->transform().position(), {-2, 1, 5});
+  EXPECT_EQ(cam->GetComponent<CameraBrain>()->ActiveVirtualCamera()->name(), "Orbit");
+}
+
+TEST_F(CameraTest, BadRigDataIsReportedWithItsPlace) {
+  SceneLoadResult r = LoadSceneText(R"({"format": 1, "objects": [
+    {"id": "cam", "name": "Main Camera", "components": [
+      {"type": "CameraBrain", "defaultBlend": {"style": "Custom"}}]},
+    {"id": "orbit", "name": "Orbit", "components": [
+      {"type": "OrbitCamera", "yAxis": {"minValue": 1, "maxValue": 0}}]}
+  ]})",
+                                    "rig.json", "Rig");
+  EXPECT_EQ(r.scene, nullptr);
+  std::vector<std::string> texts;
+  for (auto& p : r.problems) texts.push_back(p.ToString());
+  EXPECT_THAT(texts, ElementsAre(HasSubstr("Main Camera: CameraBrain.defaultBlend"),
+                                 HasSubstr("Orbit: OrbitCamera.yAxis")));
+  EXPECT_THAT(texts, Contains(HasSubstr("needs a curve with at least one key")));
+  EXPECT_THAT(texts, Contains(HasSubstr("maxValue (0) must be greater than minValue (1)")));
 }
 
 }  // namespace
