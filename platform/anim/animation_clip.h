@@ -1,0 +1,69 @@
+#pragma once
+// What a clip means to the game without a skeleton: its length, whether it loops, how far
+// it carries the character (root motion, as velocities) and the named events on its time line.
+// Clips live in anim/clips/<name>.json or inline in a controller's state:
+//   {"length": 1.0, "loop": true,
+//    "rootVelocity": {"z": {"param": "Forward", "scale": 2.0}},
+//    "turnRate": {"param": "Turn", "points": [[-3.14, -120], [3.14, 120]]},
+//    "events": [{"time": 0.5, "call": "Footstep", "arg": {"int": 1}}]}
+#include "platform/core/event_list.h"
+#include "platform/core/registry.h"
+
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hl {
+
+// A per-second amount: a constant, or a function of one controller parameter, either linear
+// (offset + scale * p) or piecewise linear through sorted points, held flat past the ends.
+struct ParamDrivenValue {
+  float constant = 0.0f;
+  std::string param;  // empty: constant
+  float scale = 1.0f;
+  float offset = 0.0f;
+  std::vector<glm::vec2> points;  // (parameter value, amount); used when not empty
+
+  bool driven() const { return !param.empty(); }
+  bool zero() const { return !driven() && constant == 0.0f; }
+  // The amount for a parameter value (ignored when constant).
+  float Evaluate(float p) const;
+};
+
+// An operation called on the components of the controller's scene object when the clip's
+// time passes `time`. Resolved against the registry when the clip loads.
+struct AnimationEvent {
+  float time = 0.0f;                    // seconds into the clip
+  std::string call;                     // operation name
+  const TypeInfo* component = nullptr;  // when set, only components of this type receive it
+  ArgKind argKind = ArgKind::None;
+  ArgValue arg;
+};
+
+struct AnimationClip {
+  static constexpr const char* kAssetKind = "AnimationClip";
+  std::string name;
+  float length = 1.0f;  // seconds, > 0
+  bool loop = false;
+  // Root motion in the character's own frame (x right, y up, z forward), units per second.
+  ParamDrivenValue rootVelocity[3];
+  ParamDrivenValue turnRate;           // degrees per second about the character's up axis
+  std::vector<AnimationEvent> events;  // by time
+
+  bool hasRootMotion() const {
+    return !rootVelocity[0].zero() || !rootVelocity[1].zero() || !rootVelocity[2].zero() ||
+           !turnRate.zero();
+  }
+};
+
+// Loads anim/clips/<name>.json; null with "line N: /pointer: problem" messages.
+std::shared_ptr<const AnimationClip> LoadAnimationClip(const std::filesystem::path& file,
+                                                       std::vector<std::string>& errors);
+// The same from text; `name` becomes the clip's name.
+std::shared_ptr<const AnimationClip> ParseAnimationClip(std::string_view text, std::string name,
+                                                        std::vector<std::string>& errors);
+
+}  // namespace hl

@@ -1,0 +1,104 @@
+#pragma once
+// Scripts placed on states of a controller asset. Each controller gets its own instances,
+// made from the asset's spec with the fields it gives. A type registers beside its definition:
+//
+//   HL_STATE_SCRIPT(SetBoolOnState) {
+//     t.field("BoolString", &SetBoolOnState::BoolString);
+//   }
+#include "platform/core/field_codec.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hl {
+
+class AnimationController;
+struct AnimatorStateInfo;
+
+class StateScript {
+ public:
+  virtual ~StateScript() = default;
+  // When the state starts (the first frame of a transition into it, or a Play).
+  virtual void OnStateEnter(AnimationController& /*animator*/,
+                            const AnimatorStateInfo& /*stateInfo*/, int /*layerIndex*/) {}
+  // Each animation update while the state plays, its transitions in and out included.
+  virtual void OnStateUpdate(AnimationController& /*animator*/,
+                             const AnimatorStateInfo& /*stateInfo*/, int /*layerIndex*/) {}
+  // When the state is left (the end of the transition out of it, or a Play elsewhere).
+  virtual void OnStateExit(AnimationController& /*animator*/,
+                           const AnimatorStateInfo& /*stateInfo*/, int /*layerIndex*/) {}
+};
+
+struct StateScriptField {
+  std::string name;
+  std::function<Json()> schema;
+  std::function<void(StateScript&, const Json&, FieldContext&)> read;
+};
+
+struct StateScriptType {
+  std::string name;
+  std::function<std::unique_ptr<StateScript>()> factory;
+  std::vector<StateScriptField> fields;
+  const StateScriptField* FindField(std::string_view field) const;
+};
+
+class StateScriptRegistry {
+ public:
+  static StateScriptRegistry& Get();
+  const StateScriptType* Find(std::string_view name) const;
+  std::vector<const StateScriptType*> Types() const;  // by name
+  StateScriptType& Add(std::string name);
+
+ private:
+  std::map<std::string, std::unique_ptr<StateScriptType>, std::less<>> types_;
+};
+
+template <class T>
+class StateScriptBuilder {
+ public:
+  explicit StateScriptBuilder(StateScriptType& type) : type_(type) {}
+  template <class M>
+  StateScriptBuilder& field(const char* name, M T::*member) {
+    StateScriptField f;
+    f.name = name;
+    f.schema = [] { return FieldCodec<M>::Schema(); };
+    f.read = [member](StateScript& s, const Json& j, FieldContext& ctx) {
+      FieldCodec<M>::Read(j, static_cast<T&>(s).*member, ctx);
+    };
+    type_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+ private:
+  StateScriptType& type_;
+};
+
+namespace detail {
+template <class T>
+bool RegisterStateScript(const char* name, void (*body)(StateScriptBuilder<T>&)) {
+  static_assert(std::is_base_of_v<StateScript, T> && std::is_default_constructible_v<T>);
+  StateScriptType& type = StateScriptRegistry::Get().Add(name);
+  type.factory = [] { return std::unique_ptr<StateScript>(new T()); };
+  StateScriptBuilder<T> b(type);
+  body(b);
+  return true;
+}
+}  // namespace detail
+
+#ifndef HL_CONCAT
+#define HL_CONCAT_INNER(a, b) a##b
+#define HL_CONCAT(a, b) HL_CONCAT_INNER(a, b)
+#endif
+
+#define HL_STATE_SCRIPT(Type)                                                                  \
+  static void HL_CONCAT(hl_state_script_body_, Type)(::hl::StateScriptBuilder<Type> & t);      \
+  [[maybe_unused]] static const bool HL_CONCAT(hl_state_script_registered_, Type) =            \
+      ::hl::detail::RegisterStateScript<Type>(#Type, &HL_CONCAT(hl_state_script_body_, Type)); \
+  static void HL_CONCAT(hl_state_script_body_,                                                 \
+                        Type)([[maybe_unused]] ::hl::StateScriptBuilder<Type> & t)
+
+}  // namespace hl
