@@ -659,6 +659,11 @@ void ReadTransition(Reader& r, const Json& j, const AnimatorControllerAsset& c,
     r.Error("a transition with neither conditions nor an exit time would fire on every update");
     ok = false;
   }
+  if (ok && t.from < 0 && t.hasExitTime) {
+    FieldScope f(r, "exitTime");
+    r.Error("a transition from \"any\" has no exit time: there is no one state to time");
+    ok = false;
+  }
   if (ok && t.from < 0 && t.conditions.empty()) {
     r.Error(
         "a transition from \"any\" needs conditions; an exit time alone would fire from every "

@@ -124,6 +124,17 @@ TEST_F(AnimTest, TriggerIsConsumedAndExitTimeReturns) {
   EXPECT_TRUE(a->IsInState(0, "Grounded"));
 }
 
+// A condition that stays true must not restart the state it leads to on every update.
+TEST_F(AnimTest, AnyStateTransitionLeavesItsTargetRunning) {
+  auto* a = Make(Controller("Falls", R"({"parameters": [{"name": "Down", "type": "bool"}],
+      "layers": [{"name": "Base", "states": [{"name": "Stand"}, {"name": "Lie"}],
+        "transitions": [{"from": "any", "to": "Lie", "conditions": [{"param": "Down"}]}]}]})"));
+  a->SetBool("Down", true);
+  Frames(11);
+  EXPECT_TRUE(a->IsInState(0, "Lie"));
+  EXPECT_NEAR(a->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.2f, 1e-4f);
+}
+
 TEST_F(AnimTest, PlayAndCrossFade) {
   auto* a = Make(Controller("Hero", kHero));
   a->Play("Airborne");
