@@ -1,0 +1,566 @@
+#include "platform/input/input_script.h"
+
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene_object.h"
+#include "platform/input/input.h"
+#include "platform/input/key.h"
+#include "platform/input/touch_input.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace hl {
+namespace {
+
+using Kind = InputScript::Action::Kind;
+using Action = InputScript::Action;
+
+constexpr size_t kMaxEntries = 1000000;
+constexpr size_t kMaxReportedProblems = 100;
+constexpr double kMaxCoordinate = 1e7;  // pixels; far beyond any screen, well inside a float
+constexpr double kMaxAxisValue = 1e6;
+constexpr int64_t kMaxFingerId = 1000000;
+constexpr uint64_t kMaxFrame = uint64_t{1} << 53;
+
+const char* const kEntryKeys =
+    "frame, comment, screen, mode, press, release, tap, mouse, mouseBy, mouseDown, mouseUp, "
+    "scroll, click, "
+    "clickObject, touch, touchObject, axis, buttonDown, buttonUp, buttonTap";
+
+class Parser {
+ public:
+  explicit Parser(std::string file) : file_(std::move(file)) {}
+
+  void Run(const Json& root) {
+    if (!root.is_array()) {
+      Problem(fmt::format("{}: the script must be a list of entries, got {}", file_,
+                          JsonTypeName(root)));
+      return;
+    }
+    if (root.size() > kMaxEntries) {
+      Problem(
+          fmt::format("{}: {} entries; at most {} are allowed", file_, root.size(), kMaxEntries));
+      return;
+    }
+    for (size_t i = 0; i < root.size(); ++i) Entry(root[i], i + 1);
+  }
+
+  std::vector<std::string> problems;
+  std::vector<Action> actions;
+
+ private:
+  void Problem(std::string text) { problems.push_back(std::move(text)); }
+
+  void Error(const std::string& key, const std::string& message) {
+    std::string where = frameKnown_ ? fmt::format("{}: entry {} (frame {})", file_, entry_, frame_)
+                                    : fmt::format("{}: entry {}", file_, entry_);
+    if (!key.empty()) where += fmt::format(", \"{}\"", key);
+    Problem(where + ": " + message);
+  }
+
+  Action Make(Kind kind, uint64_t frame) {
+    Action a;
+    a.kind = kind;
+    a.frame = frame;
+    a.entry = entry_;
+    return a;
+  }
+  void Add(Kind kind, uint64_t frame, std::function<void(Action&)> fill = {}) {
+    Action a = Make(kind, frame);
+    if (fill) fill(a);
+    actions.push_back(std::move(a));
+  }
+
+  // ---- values ----
+
+  std::optional<std::vector<std::string>> Names(const std::string& key, const Json& v) {
+    std::vector<std::string> out;
+    auto one = [&](const Json& n) {
+      if (!n.is_string() || n.get<std::string>().empty()) {
+        Error(key, "expected a name or a list of names, got " +
+                       (n.is_string() ? std::string("an empty text") : JsonTypeName(n)));
+        return false;
+      }
+      out.push_back(n.get<std::string>());
+      return true;
+    };
+    if (v.is_array()) {
+      for (const Json& n : v)
+        if (!one(n)) return std::nullopt;
+    } else if (!one(v)) {
+      return std::nullopt;
+    }
+    return out;
+  }
+
+  std::optional<std::vector<Key>> Keys(const std::string& key, const Json& v) {
+    auto names = Names(key, v);
+    if (!names) return std::nullopt;
+    std::vector<Key> out;
+    bool ok = true;
+    for (const std::string& n : *names) {
+      if (auto k = KeyFromName(n)) {
+        out.push_back(*k);
+      } else {
+        Error(key, fmt::format(
+                       "unknown key name \"{}\" (names such as \"w\", \"space\", \"left shift\", "
+                       "\"up\", \"f1\")",
+                       n));
+        ok = false;
+      }
+    }
+    return ok ? std::optional(out) : std::nullopt;
+  }
+
+  std::optional<double> Number(const std::string& key, const Json& v, double limit) {
+    if (!v.is_number()) {
+      Error(key, "expected a number, got " + JsonTypeName(v));
+      return std::nullopt;
+    }
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > limit) {
+      Error(key, fmt::format("{} is out of range (at most {} either way)", v.dump(), limit));
+      return std::nullopt;
+    }
+    return d;
+  }
+
+  std::optional<int64_t> Integer(const std::string& key, const Json& v, int64_t lo, int64_t hi) {
+    bool whole = v.is_number_integer() ||
+                 (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>());
+    if (!whole) {
+      Error(key, "expected a whole number, got " + (v.is_number() ? v.dump() : JsonTypeName(v)));
+      return std::nullopt;
+    }
+    double d = v.get<double>();
+    if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) {
+      Error(key, fmt::format("{} is outside {}..{}", v.dump(), lo, hi));
+      return std::nullopt;
+    }
+    return static_cast<int64_t>(d);
+  }
+
+  std::optional<glm::vec2> Vec2(const std::string& key, const Json& v, double limit) {
+    if (!v.is_array() || v.size() != 2) {
+      Error(key, "expected [x, y], got " + JsonTypeName(v));
+      return std::nullopt;
+    }
+    auto x = Number(key, v[0], limit);
+    auto y = x ? Number(key, v[1], limit) : std::nullopt;
+    if (!x || !y) return std::nullopt;
+    return glm::vec2(static_cast<float>(*x), static_cast<float>(*y));
+  }
+
+  std::optional<std::vector<int>> Buttons(const std::string& key, const Json& v) {
+    std::vector<int> out;
+    auto one = [&](const Json& b) {
+      auto n = Integer(key, b, 0, Input::kMouseButtons - 1);
+      if (n) out.push_back(static_cast<int>(*n));
+      return n.has_value();
+    };
+    if (v.is_array()) {
+      for (const Json& b : v)
+        if (!one(b)) return std::nullopt;
+    } else if (!one(v)) {
+      return std::nullopt;
+    }
+    return out;
+  }
+
+  // ---- one entry ----
+
+  void Entry(const Json& e, size_t index) {
+    entry_ = index;
+    frameKnown_ = false;
+    if (!e.is_object()) return Error("", "an entry must be an object, got " + JsonTypeName(e));
+    if (!e.contains("frame"))
+      return Error("", "an entry needs a \"frame\" (the frame number it acts in, from 1)");
+    auto f = Integer("frame", e["frame"], 1, static_cast<int64_t>(kMaxFrame));
+    if (!f) return;
+    frame_ = static_cast<uint64_t>(*f);
+    frameKnown_ = true;
+    for (auto it = e.begin(); it != e.end(); ++it) Field(it.key(), it.value());
+  }
+
+  void Field(const std::string& key, const Json& v) {
+    const uint64_t f = frame_;
+    if (key == "frame" || key == "comment") return;
+    if (key == "press" || key == "release" || key == "tap") {
+      auto keys = Keys(key, v);
+      if (!keys) return;
+      for (Key k : *keys) {
+        if (key != "release")
+          Add(Kind::PressKey, f, [&](Action& a) { a.key = static_cast<int>(k); });
+        if (key == "release")
+          Add(Kind::ReleaseKey, f, [&](Action& a) { a.key = static_cast<int>(k); });
+        if (key == "tap")
+          Add(Kind::ReleaseKey, f + 1, [&](Action& a) { a.key = static_cast<int>(k); });
+      }
+      return;
+    }
+    if (key == "mouse" || key == "mouseBy") {
+      auto p = Vec2(key, v, kMaxCoordinate);
+      if (p)
+        Add(key == "mouse" ? Kind::MoveMouse : Kind::MoveMouseBy, f,
+            [&](Action& a) { a.vec = *p; });
+      return;
+    }
+    if (key == "mouseDown" || key == "mouseUp") {
+      auto buttons = Buttons(key, v);
+      if (!buttons) return;
+      for (int b : *buttons)
+        Add(key == "mouseDown" ? Kind::PressMouse : Kind::ReleaseMouse, f,
+            [&](Action& a) { a.key = b; });
+      return;
+    }
+    if (key == "scroll") {
+      std::optional<glm::vec2> s;
+      if (v.is_number()) {
+        if (auto n = Number(key, v, kMaxAxisValue)) s = glm::vec2(0.0f, static_cast<float>(*n));
+      } else {
+        s = Vec2(key, v, kMaxAxisValue);
+      }
+      if (s) Add(Kind::Scroll, f, [&](Action& a) { a.vec = *s; });
+      return;
+    }
+    if (key == "click") {
+      auto p = Vec2(key, v, kMaxCoordinate);
+      if (!p) return;
+      Add(Kind::MoveMouse, f, [&](Action& a) { a.vec = *p; });
+      Add(Kind::PressMouse, f, [&](Action& a) { a.key = 0; });
+      Add(Kind::ReleaseMouse, f + 1, [&](Action& a) { a.key = 0; });
+      return;
+    }
+    if (key == "clickObject") {
+      if (!v.is_string() || v.get<std::string>().empty())
+        return Error(key,
+                     "expected the name (or path, \"Canvas/Panel/Button\") of a UI object, got " +
+                         JsonTypeName(v));
+      auto resolved = std::make_shared<bool>(false);
+      Add(Kind::PressAtObject, f,
+          [&](Action& a) { a.name = v.get<std::string>(), a.resolved = resolved; });
+      Add(Kind::ReleaseAtObject, f + 1,
+          [&](Action& a) { a.name = v.get<std::string>(), a.resolved = resolved; });
+      return;
+    }
+    if (key == "touchObject") return TouchObject(key, v);
+    if (key == "touch") return TouchField(key, v);
+    if (key == "axis") {
+      if (!v.is_object() || v.empty())
+        return Error(key, "expected {\"<axis name>\": value, ...}, got " + JsonTypeName(v));
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it.key().empty()) {
+          Error(key, "an axis name must not be empty");
+          continue;
+        }
+        if (auto n = Number(key + "." + it.key(), it.value(), kMaxAxisValue))
+          Add(Kind::SetAxis, f,
+              [&](Action& a) { a.name = it.key(), a.value = static_cast<float>(*n); });
+      }
+      return;
+    }
+    if (key == "buttonDown" || key == "buttonUp" || key == "buttonTap") {
+      auto names = Names(key, v);
+      if (!names) return;
+      for (const std::string& n : *names) {
+        if (key != "buttonUp") Add(Kind::ButtonDown, f, [&](Action& a) { a.name = n; });
+        if (key == "buttonUp") Add(Kind::ButtonUp, f, [&](Action& a) { a.name = n; });
+        if (key == "buttonTap") Add(Kind::ButtonUp, f + 1, [&](Action& a) { a.name = n; });
+      }
+      return;
+    }
+    if (key == "screen") {
+      if (!v.is_array() || v.size() != 2)
+        return Error(key, "expected [width, height], got " + JsonTypeName(v));
+      auto w = Integer(key, v[0], 1, 100000);
+      auto h = w ? Integer(key, v[1], 1, 100000) : std::nullopt;
+      if (w && h)
+        Add(Kind::ScreenSize, f,
+            [&](Action& a) { a.key = static_cast<int>(*w), a.other = static_cast<int>(*h); });
+      return;
+    }
+    if (key == "mode") {
+      static const std::map<std::string, TouchInput::Mode> modes = {
+          {"auto", TouchInput::Mode::Auto},
+          {"desktop", TouchInput::Mode::Desktop},
+          {"mobile", TouchInput::Mode::Mobile}};
+      auto it = v.is_string() ? modes.find(v.get<std::string>()) : modes.end();
+      if (it == modes.end())
+        return Error(key, "expected \"auto\", \"desktop\" or \"mobile\", got " + v.dump());
+      Add(Kind::Mode, f, [&](Action& a) { a.key = static_cast<int>(it->second); });
+      return;
+    }
+    Error(key, std::string("unknown key; an entry has ") + kEntryKeys);
+  }
+
+  void TouchObject(const std::string& key, const Json& v) {
+    std::string name;
+    int64_t id = InputScript::kDefaultTouchObjectFinger;
+    if (v.is_string()) {
+      name = v.get<std::string>();
+    } else if (v.is_object()) {
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it.key() == "name" && it.value().is_string()) {
+          name = it.value().get<std::string>();
+        } else if (it.key() == "id") {
+          auto n = Integer(key + ".id", it.value(), 0, kMaxFingerId);
+          if (!n) return;
+          id = *n;
+        } else {
+          return Error(key + "." + it.key(),
+                       "unknown key or wrong type; expected \"name\" (text) and \"id\" (finger)");
+        }
+      }
+    }
+    if (name.empty())
+      return Error(key,
+                   "expected the name of a UI object, or {\"name\": ..., \"id\": finger}, got " +
+                       JsonTypeName(v));
+    auto resolved = std::make_shared<bool>(false);
+    Add(Kind::TouchAtObject, frame_,
+        [&](Action& a) { a.name = name, a.key = static_cast<int>(id), a.resolved = resolved; });
+    Add(Kind::LiftAtObject, frame_ + 1,
+        [&](Action& a) { a.name = name, a.key = static_cast<int>(id), a.resolved = resolved; });
+  }
+
+  void TouchField(const std::string& key, const Json& v) {
+    if (!v.is_object() || v.empty())
+      return Error(key,
+                   "expected {\"down\"|\"move\"|\"up\"|\"cancel\": {\"id\": finger, \"pos\": [x, "
+                   "y]}}, got " +
+                       JsonTypeName(v));
+    // Applied in this order whatever the order in the file, so one entry can tap a finger.
+    static const std::pair<const char*, Kind> phases[] = {{"down", Kind::TouchDown},
+                                                          {"move", Kind::TouchMove},
+                                                          {"up", Kind::TouchUp},
+                                                          {"cancel", Kind::TouchCancel}};
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if (std::none_of(std::begin(phases), std::end(phases),
+                       [&](auto& p) { return it.key() == p.first; }))
+        Error(key + "." + it.key(), "unknown touch phase; expected down, move, up or cancel");
+    for (const auto& [phase, kind] : phases) {
+      if (!v.contains(phase)) continue;
+      const Json& list = v[phase];
+      const bool many = list.is_array();
+      const size_t n = many ? list.size() : 1;
+      for (size_t i = 0; i < n; ++i) {
+        const Json& t = many ? list[i] : list;
+        const std::string where = key + "." + phase + (many ? fmt::format("[{}]", i) : "");
+        Finger(where, t, kind);
+      }
+    }
+  }
+
+  void Finger(const std::string& where, const Json& t, Kind kind) {
+    if (!t.is_object())
+      return Error(where, "expected {\"id\": finger, \"pos\": [x, y]}, got " + JsonTypeName(t));
+    const bool needsPos = kind == Kind::TouchDown || kind == Kind::TouchMove;
+    for (auto it = t.begin(); it != t.end(); ++it)
+      if (it.key() != "id" && it.key() != "pos")
+        return Error(where + "." + it.key(), "unknown key; expected id and pos");
+    if (!t.contains("id")) return Error(where, "needs \"id\", the finger");
+    auto id = Integer(where + ".id", t["id"], 0, kMaxFingerId);
+    if (!id) return;
+    std::optional<glm::vec2> pos;
+    if (t.contains("pos")) {
+      pos = Vec2(where + ".pos", t["pos"], kMaxCoordinate);
+      if (!pos) return;
+    } else if (needsPos) {
+      return Error(where, "needs \"pos\": [x, y]");
+    }
+    Add(kind, frame_, [&](Action& a) {
+      a.key = static_cast<int>(*id);
+      a.other = pos ? 1 : 0;
+      if (pos) a.vec = *pos;
+    });
+  }
+
+  std::string file_;
+  size_t entry_ = 0;
+  uint64_t frame_ = 0;
+  bool frameKnown_ = false;
+};
+
+std::string JoinProblems(const std::vector<std::string>& problems) {
+  std::string out;
+  const size_t n = std::min(problems.size(), kMaxReportedProblems);
+  for (size_t i = 0; i < n; ++i) out += (i ? "\n" : "") + problems[i];
+  if (problems.size() > n) out += fmt::format("\n... and {} more problems", problems.size() - n);
+  return out;
+}
+
+SceneObject* FindObject(std::string_view name) {
+  const size_t slash = name.find('/');
+  if (slash == std::string_view::npos) return SceneObject::Find(name);
+  SceneObject* root = SceneObject::Find(name.substr(0, slash));
+  if (!root) return nullptr;
+  Transform* t = root->transform().Find(name.substr(slash + 1));
+  return t ? &t->gameObject() : nullptr;
+}
+
+}  // namespace
+
+std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& fileName,
+                                              std::string& error) {
+  Json root;
+  try {
+    root = Json::parse(text.begin(), text.end());
+  } catch (const Json::parse_error& e) {
+    // Line and column of the byte the parser stopped at.
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n')
+        ++line, column = 1;
+      else
+        ++column;
+    }
+    std::string what = e.what();
+    if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
+    error = fmt::format("{}:{}:{}: not valid JSON: {}", fileName, line, column, what);
+    return std::nullopt;
+  }
+  Parser parser(fileName);
+  parser.Run(root);
+  if (!parser.problems.empty()) {
+    error = JoinProblems(parser.problems);
+    return std::nullopt;
+  }
+  InputScript script;
+  script.fileName_ = fileName;
+  script.actions_ = std::move(parser.actions);
+  std::stable_sort(script.actions_.begin(), script.actions_.end(),
+                   [](const Action& a, const Action& b) { return a.frame < b.frame; });
+  error.clear();
+  return script;
+}
+
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& path,
+                                             std::string& error) {
+  const std::string name = path.string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = fmt::format("{}: no such input script", name);
+    return std::nullopt;
+  }
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxFileBytes) {
+    error = ec ? fmt::format("{}: cannot read its size: {}", name, ec.message())
+               : fmt::format("{}: {} bytes; an input script may have at most {}", name, size,
+                             kMaxFileBytes);
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    error = fmt::format("{}: could not be read", name);
+    return std::nullopt;
+  }
+  return Parse(text.str(), name, error);
+}
+
+void InputScript::Apply(Engine& engine, uint64_t frame) {
+  Input* input = engine.system<Input>();
+  if (!input) return LogErrorf("{}: the engine has no input to feed", fileName_);
+  while (next_ < actions_.size() && actions_[next_].frame <= frame) {
+    const Action& a = actions_[next_++];
+    auto where = [&] {
+      return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, a.frame);
+    };
+    auto objectCentre = [&](const char* key) -> std::optional<glm::vec2> {
+      SceneObject* o = FindObject(a.name);
+      if (!o || !o->activeInHierarchy()) {
+        LogErrorf("{}, \"{}\": no active object named \"{}\"", where(), key, a.name);
+        return std::nullopt;
+      }
+      if (!RootCanvasOf(*o)) {
+        LogErrorf("{}, \"{}\": \"{}\" is not under a canvas", where(), key, a.name);
+        return std::nullopt;
+      }
+      return ScreenRectOf(*o).center();
+    };
+    switch (a.kind) {
+      case Kind::PressKey:
+        input->PressKey(static_cast<Key>(a.key));
+        break;
+      case Kind::ReleaseKey:
+        input->ReleaseKey(static_cast<Key>(a.key));
+        break;
+      case Kind::MoveMouse:
+        input->MoveMouse(a.vec);
+        break;
+      case Kind::MoveMouseBy:
+        input->MoveMouseBy(a.vec);
+        break;
+      case Kind::PressMouse:
+        input->PressMouse(a.key);
+        break;
+      case Kind::ReleaseMouse:
+        input->ReleaseMouse(a.key);
+        break;
+      case Kind::Scroll:
+        input->Scroll(a.vec);
+        break;
+      case Kind::TouchDown:
+        input->TouchDown(a.key, a.vec);
+        break;
+      case Kind::TouchMove:
+        input->TouchMove(a.key, a.vec);
+        break;
+      case Kind::TouchUp:
+        if (a.other)
+          input->TouchUp(a.key, a.vec);
+        else
+          input->TouchUp(a.key);
+        break;
+      case Kind::TouchCancel:
+        input->TouchCancel(a.key);
+        break;
+      case Kind::SetAxis:
+        TouchInput::SetAxis(a.name, a.value);
+        break;
+      case Kind::ButtonDown:
+        TouchInput::SetButtonDown(a.name);
+        break;
+      case Kind::ButtonUp:
+        TouchInput::SetButtonUp(a.name);
+        break;
+      case Kind::ScreenSize:
+        input->SetScreenSize(a.key, a.other);
+        break;
+      case Kind::Mode:
+        TouchInput::SetMode(static_cast<TouchInput::Mode>(a.key));
+        break;
+      case Kind::PressAtObject:
+        if (auto c = objectCentre("clickObject")) {
+          input->MoveMouse(*c);
+          input->PressMouse(0);
+          *a.resolved = true;
+        }
+        break;
+      case Kind::ReleaseAtObject:
+        if (*a.resolved) input->ReleaseMouse(0);
+        break;
+      case Kind::TouchAtObject:
+        if (auto c = objectCentre("touchObject")) {
+          input->TouchDown(a.key, *c);
+          *a.resolved = true;
+        }
+        break;
+      case Kind::LiftAtObject:
+        if (*a.resolved) input->TouchUp(a.key);
+        break;
+    }
+  }
+}
+
+}  // namespace hl

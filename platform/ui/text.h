@@ -1,0 +1,49 @@
+#pragma once
+// A text label.
+#include "platform/core/field_codec.h"
+#include "platform/ui/graphic.h"
+
+#include <string>
+
+namespace hl {
+
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
+template <>
+struct EnumNames<TextAnchor> {
+  static constexpr std::array names{"UpperLeft",  "UpperCenter",  "UpperRight",
+                                    "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                    "LowerLeft",  "LowerCenter",  "LowerRight"};
+};
+
+class Text final : public Graphic {
+ public:
+  static constexpr int kMaxFontSize = 1000;
+  Text() { color_ = {50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f}; }
+
+  const std::string& text() const { return text_; }
+  void setText(std::string text) { text_ = std::move(text); }
+  int fontSize() const { return fontSize_; }
+  // 1..kMaxFontSize; other sizes are refused with an error line.
+  void setFontSize(int size);
+  TextAnchor alignment() const { return alignment_; }
+  void setAlignment(TextAnchor a) { alignment_ = a; }
+
+  static void Register(TypeBuilder<Text>& t);
+
+ private:
+  std::string text_;
+  int fontSize_ = 14;
+  TextAnchor alignment_ = TextAnchor::UpperLeft;
+};
+
+}  // namespace hl

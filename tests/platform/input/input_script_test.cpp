@@ -1,0 +1,181 @@
+#include "platform/input/input_script.h"
+#include "platform/core/scene_object.h"
+#include "platform/input/input.h"
+#include "platform/input/touch_input.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "tests/testkit/testkit.h"
+
+#include <gmock/gmock.h>
+
+namespace hl::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class InputScriptTest : public EngineTest {
+ protected:
+  InputScript Parse(const std::string& text) {
+    std::string error;
+    auto s = InputScript::Parse(text, "play.json", error);
+    EXPECT_TRUE(s) << error;
+    return s ? std::move(*s) : *InputScript::Parse("[]", "empty.json", error);
+  }
+  // Runs frames 1..n as the headless runner does: feed, then the frame.
+  void Run(InputScript& script, int n) {
+    for (int i = 0; i < n; ++i) {
+      script.Apply(engine(), engine().time().frameCount + 1);
+      Frames(1);
+    }
+  }
+};
+
+TEST_F(InputScriptTest, EntriesActInTheirFrame) {
+  InputScript s = Parse(R"([
+    {"frame": 2, "press": ["w", "left shift"], "mouse": [100, 200], "comment": "walk"},
+    {"frame": 3, "release": "w", "tap": "space", "scroll": 1, "axis": {"Horizontal": 0.5},
+     "buttonDown": "Jump"},
+    {"frame": 4, "touch": {"down": {"id": 0, "pos": [10, 20]}}, "buttonUp": ["Jump"],
+     "mouseDown": 1},
+    {"frame": 5, "touch": {"move": [{"id": 0, "pos": [15, 20]}]}, "mouseUp": [1], "mode": "mobile"},
+    {"frame": 6, "touch": {"up": {"id": 0}}, "screen": [800, 600]}
+  ])");
+  EXPECT_EQ(s.lastFrame(), 6u);
+  Run(s, 1);
+  EXPECT_FALSE(Input::GetKey(Key::W));
+  Run(s, 1);  // frame 2
+  EXPECT_TRUE(Input::GetKeyDown(Key::W));
+  EXPECT_TRUE(Input::GetKey(Key::LeftShift));
+  EXPECT_EQ(Input::mousePosition(), glm::vec2(100, 200));
+  Run(s, 1);  // frame 3
+  EXPECT_TRUE(Input::GetKeyUp(Key::W));
+  EXPECT_TRUE(Input::GetKeyDown(Key::Space));
+  EXPECT_EQ(Input::mouseScrollDelta().y, 1.0f);
+  EXPECT_TRUE(TouchInput::GetButtonDown("Jump"));
+  TouchInput::SetMode(TouchInput::Mode::Mobile);
+  EXPECT_EQ(TouchInput::GetAxis("Horizontal"), 0.5f);
+  TouchInput::SetMode(TouchInput::Mode::Auto);
+  Run(s, 1);  // frame 4: the tapped key comes up
+  EXPECT_TRUE(Input::GetKeyUp(Key::Space));
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_TRUE(TouchInput::GetButtonUp("Jump"));
+  EXPECT_TRUE(Input::GetMouseButtonDown(1));
+  Run(s, 1);  // frame 5
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, glm::vec2(5, 0));
+  EXPECT_TRUE(Input::GetMouseButtonUp(1));
+  EXPECT_EQ(TouchInput::mode(), TouchInput::Mode::Mobile);
+  Run(s, 1);  // frame 6
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  EXPECT_EQ(Input::GetTouch(0).position, glm::vec2(15, 20));
+  EXPECT_EQ(Input::screenWidth(), 800);
+  EXPECT_TRUE(s.finished());
+  EXPECT_EQ(log_.Count(LogLevel::Error) + log_.Count(LogLevel::Warning), 0u);
+}
+
+TEST_F(InputScriptTest, ClickObjectPressesAndReleasesOnTheWidgetOverTwoFrames) {
+  SceneObject* canvas = SceneObject::Create("HUD");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();  // 1920x1080 reference on the 1280x720 screen
+  SceneObject* panel = SceneObject::Create("Panel", &canvas->transform());
+  panel->AddComponent<RectTransform>()->Stretch();
+  SceneObject* next = SceneObject::Create("Next", &panel->transform());
+  auto* rt = next->AddComponent<RectTransform>();
+  rt->anchoredPosition = {300, -150};
+  next->AddComponent<Image>();
+  auto* button = next->AddComponent<Button>();
+  int clicks = 0;
+  button->onClick.AddListener([&] { ++clicks; });
+
+  InputScript s =
+      Parse(R"([{"frame": 2, "clickObject": "Next"}, {"frame": 5, "clickObject": "HUD/Panel/Next"},
+                            {"frame": 8, "clickObject": "Nowhere"}])");
+  Run(s, 2);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
+  EXPECT_EQ(Input::mousePosition(), rt->screenRect().center());
+  EXPECT_EQ(Input::mousePosition(), glm::vec2(640 + 200, 360 - 100));
+  EXPECT_EQ(clicks, 0);
+  Run(s, 1);
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_EQ(clicks, 1);
+  Run(s, 3);
+  EXPECT_EQ(clicks, 2);
+  Run(s, 3);
+  EXPECT_THAT(
+      log_.texts(LogLevel::Error),
+      ElementsAre(
+          "play.json: entry 3 (frame 8), \"clickObject\": no active object named \"Nowhere\""));
+  EXPECT_FALSE(Input::GetMouseButton(0));
+}
+
+TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
+  std::string error;
+  auto s = InputScript::Parse(R"([
+    {"frame": 1, "press": ["w", "ww"]},
+    {"press": "w"},
+    {"frame": 0},
+    {"frame": 2, "mouse": [1], "mouseDown": 3, "jump": true},
+    {"frame": 3, "touch": {"down": {"id": 0}, "wiggle": {}}},
+    {"frame": 4, "axis": {"Horizontal": "left"}, "mode": "tablet"},
+    7
+  ])",
+                              "bad.json", error);
+  EXPECT_FALSE(s);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; start <= error.size(); start = end + 1) {
+    end = error.find('\n', start);
+    if (end == std::string::npos) end = error.size();
+    lines.push_back(error.substr(start, end - start));
+  }
+  EXPECT_THAT(
+      lines,
+      ElementsAre(
+          HasSubstr("bad.json: entry 1 (frame 1), \"press\": unknown key name \"ww\""),
+          "bad.json: entry 2: an entry needs a \"frame\" (the frame number it acts in, from 1)",
+          "bad.json: entry 3, \"frame\": 0 is outside 1..9007199254740992",
+          "bad.json: entry 4 (frame 2), \"mouse\": expected [x, y], got an array",
+          "bad.json: entry 4 (frame 2), \"mouseDown\": 3 is outside 0..2",
+          HasSubstr("bad.json: entry 4 (frame 2), \"jump\": unknown key; an entry has frame,"),
+          HasSubstr("bad.json: entry 5 (frame 3), \"touch.wiggle\": unknown touch phase"),
+          "bad.json: entry 5 (frame 3), \"touch.down\": needs \"pos\": [x, y]",
+          "bad.json: entry 6 (frame 4), \"axis.Horizontal\": expected a number, got a text",
+          HasSubstr("bad.json: entry 6 (frame 4), \"mode\": expected \"auto\", \"desktop\""),
+          "bad.json: entry 7: an entry must be an object, got an integer"));
+}
+
+TEST_F(InputScriptTest, UnreadableFilesAreNamedInTheError) {
+  std::string error;
+  EXPECT_FALSE(InputScript::Load(dir_ / "missing.json", error));
+  EXPECT_EQ(error, (dir_ / "missing.json").string() + ": no such input script");
+
+  WriteFile(dir_ / "broken.json", "[\n  {\"frame\": 1,,}\n]");
+  EXPECT_FALSE(InputScript::Load(dir_ / "broken.json", error));
+  EXPECT_THAT(error, HasSubstr((dir_ / "broken.json").string() + ":2:"));
+  EXPECT_THAT(error, HasSubstr("not valid JSON"));
+
+  WriteFile(dir_ / "object.json", R"({"frame": 1})");
+  EXPECT_FALSE(InputScript::Load(dir_ / "object.json", error));
+  EXPECT_EQ(error, (dir_ / "object.json").string() +
+                       ": the script must be a list of entries, got an object");
+
+  WriteFile(dir_ / "ok.json", R"([{"frame": 3, "press": "space"}])");
+  auto s = InputScript::Load(dir_ / "ok.json", error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->lastFrame(), 3u);
+}
+
+TEST_F(InputScriptTest, TheDocumentedExampleLoads) {
+  const std::string readme = ReadFile(SourceDir() / "platform/input/README.md");
+  const size_t start = readme.find("```json\n");
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = readme.find("```", start + 8);
+  std::string error;
+  auto s = InputScript::Parse(readme.substr(start + 8, end - start - 8), "README.md", error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->lastFrame(), 321u);
+}
+
+}  // namespace
+}  // namespace hl::test
