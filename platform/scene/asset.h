@@ -34,7 +34,7 @@ template <class T>
 struct FieldCodec<Asset<T>> {
   static Json Schema() {
     return {{"type", {"string", "null"}},
-            {"description", std::string("name of a ") + T::kAssetKind + " asset, or null"}};
+            {"description", std::string("name of an asset (") + T::kAssetKind + "), or null"}};
   }
   static void Read(const Json& j, Asset<T>& out, FieldContext& ctx) {
     out = Asset<T>();

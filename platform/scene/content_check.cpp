@@ -2,7 +2,9 @@
 
 #include "platform/core/paths.h"
 #include "platform/scene/assets.h"
+#include "platform/core/registry.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_schema.h"
 
 #include <fmt/format.h>
 
@@ -23,6 +25,26 @@ struct ContentRootScope {
   explicit ContentRootScope(const std::filesystem::path& dir) { SetContentRoot(dir); }
   ~ContentRootScope() { SetContentRoot(saved); }
 };
+
+// Registrations that scene data can never reach.
+void CheckRegistry(ContentReport& report, const std::function<bool(const TypeInfo&)>& include) {
+  for (const TypeInfo* t : Registry::Get().Types()) {
+    if (!t->factory || t->isSceneObject || (include && !include(*t))) continue;
+    std::map<std::string, int> seen;
+    for (const FieldInfo* f : t->AllFields()) {
+      if (IsReservedComponentKey(f->name))
+        report.problems.push_back(fmt::format(
+            "component type {}: field \"{}\" cannot be set from scene files, where a component's "
+            "\"type\", \"id\" and \"enabled\" keys are reserved; register it under another name",
+            t->name, f->name));
+      if (++seen[f->name] == 2)
+        report.problems.push_back(fmt::format(
+            "component type {}: field \"{}\" is registered twice (a base class has it too); scene "
+            "files reach only one of them",
+            t->name, f->name));
+    }
+  }
+}
 
 void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
   std::filesystem::path folder = dir / "scenes";
@@ -69,7 +91,8 @@ void CheckAssets(ContentReport& report) {
 
 }  // namespace
 
-ContentReport CheckContent(const std::filesystem::path& dir) {
+ContentReport CheckContent(const std::filesystem::path& dir,
+                           const std::function<bool(const TypeInfo&)>& include) {
   ContentReport report;
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
@@ -77,6 +100,7 @@ ContentReport CheckContent(const std::filesystem::path& dir) {
     return report;
   }
   ContentRootScope root(dir);
+  CheckRegistry(report, include);
   CheckScenes(dir, report);
   CheckAssets(report);
   return report;

@@ -1,7 +1,9 @@
 #pragma once
 // Validates a content folder without running anything: every scene under scenes/*.json is
-// built (and thrown away) and every file of every registered asset kind is loaded.
+// built (and thrown away), every file of every registered asset kind is loaded, and the
+// component registry is checked for fields that scene files cannot reach.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@ struct ContentReport {
   bool ok() const { return problems.empty(); }
 };
 
+struct TypeInfo;
+
 // Assets are resolved against `dir` for the duration of the check. Component constructors
-// run, so an engine should exist.
-ContentReport CheckContent(const std::filesystem::path& dir);
+// run, so an engine should exist. `include` narrows the registry check to some types.
+ContentReport CheckContent(const std::filesystem::path& dir,
+                           const std::function<bool(const TypeInfo&)>& include = {});
 
 }  // namespace hl

@@ -22,6 +22,15 @@ void TidyFloats(Json& j) {
   }
 }
 
+// Replaces every copy of a shared subschema with a reference to its one definition.
+void Hoist(Json& j, const Json& shared, const std::string& ref) {
+  if (j == shared) {
+    j = {{"$ref", ref}};
+  } else if (j.is_structured()) {
+    for (auto& v : j) Hoist(v, shared, ref);
+  }
+}
+
 bool IsNumberSchema(const Json& s) {
   if (!s.is_object() || !s.contains("type")) return false;
   const Json& t = s["type"];
@@ -48,16 +57,24 @@ Json Vec3(int x, int y, int z, const char* description) {
 }
 
 Json ComponentSchema(const TypeInfo& type) {
-  std::unique_ptr<Component> fresh = type.factory();
+  // Defaults come from a fresh instance; a constructor that throws only costs the defaults.
+  std::unique_ptr<Component> fresh;
+  try {
+    fresh = type.factory();
+  } catch (const std::exception&) {
+  }
+  const TypeInfo* behaviour = Registry::Get().Find(typeid(Behaviour));
   Json props = Json::object();
   props["type"] = {{"const", type.name}};
   props["id"] = {{"$ref", "#/$defs/id"}};
-  if (fresh->isBehaviour())
+  if (type.IsA(behaviour))
     props["enabled"] = {{"type", "boolean"}, {"default", true}, {"description", "behaviours only"}};
   for (const FieldInfo* f : type.AllFields()) {
+    // A field under a reserved key cannot be set from a scene; the checker reports it.
+    if (IsReservedComponentKey(f->name)) continue;
     Json s = f->schema();
     AddRange(s, *f);
-    Json def = f->write(*fresh);
+    Json def = fresh ? f->write(*fresh) : Json();
     if (!def.is_null()) {
       TidyFloats(def);
       s["default"] = def;
@@ -114,7 +131,14 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
                        {"properties", {{"type", {{"enum", names}}}}},
                        {"required", {"type"}},
                        {"allOf", branches}};
-  for (const TypeInfo* t : types) defs["component." + t->name] = ComponentSchema(*t);
+  defs["ref"] = RefSchema();
+  defs["calls"] = FieldCodec<EventList>::Schema();
+  for (const TypeInfo* t : types) {
+    Json c = ComponentSchema(*t);
+    Hoist(c, defs["ref"], "#/$defs/ref");
+    Hoist(c, defs["calls"], "#/$defs/calls");
+    defs["component." + t->name] = std::move(c);
+  }
 
   return {{"$schema", kDraft},
           {"title", "homelife scene"},
@@ -129,5 +153,9 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
 }
 
 std::string SceneSchemaText(const Json& schema) { return schema.dump(2) + "\n"; }
+
+bool IsReservedComponentKey(std::string_view key) {
+  return key == "type" || key == "id" || key == "enabled";
+}
 
 }  // namespace hl

@@ -6,12 +6,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace hl {
 
 // Component types with a factory, filtered by `include` when given. Defaults come from a
 // fresh instance of each type, so constructors run (with the engine, if they need one).
 Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include = {});
+
+// "type", "id" and "enabled": keys of a component in scene data that no field can use.
+bool IsReservedComponentKey(std::string_view key);
 
 // The text as committed: two-space indented, with a final newline.
 std::string SceneSchemaText(const Json& schema);
