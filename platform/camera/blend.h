@@ -2,6 +2,7 @@
 // How the camera brain moves from one view to the next: a style and a duration, and the
 // pose arithmetic of a blend.
 #include "platform/core/field_codec.h"
+#include "platform/math/curve.h"
 #include "platform/math/math.h"
 
 #include <array>
@@ -29,35 +30,15 @@ struct EnumNames<BlendStyle> {
                                     "HardIn", "HardOut",   "Linear", "Custom"};
 };
 
-// One key of a blend curve. A tangent left empty is worked out from the neighbouring keys
-// (the slope between them), so keys (0,0) and (1,1) alone give a straight line.
-struct CurveKey {
-  float time = 0.0f;
-  float value = 0.0f;
-  std::optional<float> inTangent;
-  std::optional<float> outTangent;
-  bool operator==(const CurveKey&) const = default;
-};
-
-// A curve from blend progress (0..1) to blend weight, cubic between keys and flat beyond the
-// first and last key. Values outside 0..1 are allowed: they overshoot the views.
-struct BlendCurve {
-  std::vector<CurveKey> keys;  // times strictly increasing
-
-  // An empty curve is the straight line (weight = t).
-  float Evaluate(float t) const;
-  bool operator==(const BlendCurve&) const = default;
-};
-
 struct BlendDefinition {
   BlendDefinition() = default;
   BlendDefinition(BlendStyle s, float seconds) : style(s), time(seconds) {}
-  BlendDefinition(BlendStyle s, float seconds, BlendCurve curve)
+  BlendDefinition(BlendStyle s, float seconds, AnimationCurve curve)
       : style(s), time(seconds), customCurve(std::move(curve)) {}
 
   BlendStyle style = BlendStyle::EaseInOut;
   float time = 2.0f;       // seconds; 0 behaves as a cut
-  BlendCurve customCurve;  // used by BlendStyle::Custom only
+  AnimationCurve customCurve;  // used by BlendStyle::Custom only
 
   // Weight of the new view at progress t (0..1, clamped): 0 = old view, 1 = new view.
   float Weight(float t) const;
@@ -75,13 +56,6 @@ struct CameraPose {
 // From a (w = 0) to b (w = 1); weights outside 0..1 extrapolate (custom curves may overshoot).
 // The field of view stays inside the range a lens can have.
 CameraPose BlendPoses(const CameraPose& a, const CameraPose& b, float w);
-
-template <>
-struct FieldCodec<BlendCurve> {
-  static Json Schema();
-  static void Read(const Json& j, BlendCurve& out, FieldContext& ctx);
-  static Json Write(const BlendCurve& c);
-};
 
 template <>
 struct FieldCodec<BlendDefinition> {

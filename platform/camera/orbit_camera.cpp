@@ -1,6 +1,6 @@
 #include "platform/camera/orbit_camera.h"
 
-#include "platform/camera/struct_codec.h"
+#include "platform/core/struct_codec.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"

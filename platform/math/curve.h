@@ -1,8 +1,11 @@
 #pragma once
-// A curve of keys with tangents (cubic Hermite between keys); beyond its first and last key
-// it holds their values. Scene data: [[time, value, inTangent, outTangent], ...].
+// A curve of keys, cubic (Hermite) between keys and flat beyond the first and last. A tangent
+// left empty is worked out from the neighbouring keys (the slope between them), so keys
+// (0,0) and (1,1) alone give a straight line. Scene data: [{"time", "value", "inTangent"?,
+// "outTangent"?}, ...] with increasing times.
 #include "platform/core/field_codec.h"
 
+#include <optional>
 #include <vector>
 
 namespace hl {
@@ -10,20 +13,18 @@ namespace hl {
 struct CurveKey {
   float time = 0.0f;
   float value = 0.0f;
-  float inTangent = 0.0f;
-  float outTangent = 0.0f;
+  std::optional<float> inTangent;
+  std::optional<float> outTangent;
+  bool operator==(const CurveKey&) const = default;
 };
 
-class AnimationCurve {
- public:
-  AnimationCurve() = default;
-  explicit AnimationCurve(std::vector<CurveKey> keys);
-  float Evaluate(float t) const;
-  const std::vector<CurveKey>& keys() const { return keys_; }
-  bool empty() const { return keys_.empty(); }
+struct AnimationCurve {
+  std::vector<CurveKey> keys;  // times strictly increasing
 
- private:
-  std::vector<CurveKey> keys_;  // sorted by time
+  // An empty curve is 0 everywhere.
+  float Evaluate(float t) const;
+  bool empty() const { return keys.empty(); }
+  bool operator==(const AnimationCurve&) const = default;
 };
 
 template <>
