@@ -48,7 +48,8 @@ struct FieldCodec<Asset<T>> {
     if (!found) return;
     auto shared = AssetDatabase::Get().Cached(T::kAssetKind, name);
     if (shared.get() != found)
-      return ctx.Error(std::string(T::kAssetKind) + " \"" + name + "\" is not in the asset database");
+      return ctx.Error(std::string(T::kAssetKind) + " \"" + name +
+                       "\" is not in the asset database");
     out = Asset<T>(name, std::static_pointer_cast<const T>(shared));
   }
   static Json Write(const Asset<T>& a) { return a.empty() ? Json(nullptr) : Json(a.name()); }

@@ -127,7 +127,8 @@ std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::
   return asset;
 }
 
-std::shared_ptr<const void> AssetDatabase::Cached(std::string_view kind, std::string_view name) const {
+std::shared_ptr<const void> AssetDatabase::Cached(std::string_view kind,
+                                                  std::string_view name) const {
   std::lock_guard lock(mutex_);
   std::string key = CacheKey(kind, name);
   if (auto it = added_.find(key); it != added_.end()) return it->second;
@@ -135,7 +136,8 @@ std::shared_ptr<const void> AssetDatabase::Cached(std::string_view kind, std::st
   return nullptr;
 }
 
-void AssetDatabase::Add(std::string_view kind, std::string name, std::shared_ptr<const void> asset) {
+void AssetDatabase::Add(std::string_view kind, std::string name,
+                        std::shared_ptr<const void> asset) {
   std::lock_guard lock(mutex_);
   added_[CacheKey(kind, name)] = std::move(asset);
 }
@@ -166,7 +168,8 @@ std::vector<AssetDatabase::File> AssetDatabase::Files(const Kind& kind) const {
   return out;
 }
 
-std::shared_ptr<const void> AssetDatabase::LoadFile(const Kind& kind, const std::filesystem::path& file,
+std::shared_ptr<const void> AssetDatabase::LoadFile(const Kind& kind,
+                                                    const std::filesystem::path& file,
                                                     std::vector<std::string>& errors) const {
   try {
     return kind.load(file, errors);

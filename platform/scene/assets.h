@@ -78,7 +78,8 @@ class AssetDatabase {
 };
 
 template <class T>
-std::shared_ptr<const T> AssetDatabase::Load(std::string_view name, std::vector<std::string>& errors) {
+std::shared_ptr<const T> AssetDatabase::Load(std::string_view name,
+                                             std::vector<std::string>& errors) {
   const Kind* kind = FindKind(T::kAssetKind);
   if (kind && kind->type && *kind->type != typeid(T)) {
     errors.push_back("asset kind " + kind->name + " does not hold this type");
@@ -107,10 +108,10 @@ bool RegisterAssetKind(const char* kind, const char* folder, std::vector<std::st
 
 // HL_ASSET_KIND(AudioClip, "AudioClip", "audio", {".wav", ".ogg", ".json"}, LoadAudioClip);
 // The loader returns std::shared_ptr<const Type> and takes (path, errors).
-#define HL_ASSET_KIND(Type, KindName, Folder, ...)                                           \
-  static_assert(std::string_view(Type::kAssetKind) == std::string_view(KindName),            \
-                "the kind name must be " #Type "::kAssetKind");                              \
-  [[maybe_unused]] static const bool HL_CONCAT(hl_asset_kind_, Type) =                       \
+#define HL_ASSET_KIND(Type, KindName, Folder, ...)                                \
+  static_assert(std::string_view(Type::kAssetKind) == std::string_view(KindName), \
+                "the kind name must be " #Type "::kAssetKind");                   \
+  [[maybe_unused]] static const bool HL_CONCAT(hl_asset_kind_, Type) =            \
       ::hl::detail::RegisterAssetKind<Type>(KindName, Folder, __VA_ARGS__)
 
 }  // namespace hl

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -19,7 +19,9 @@ uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t Le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint64_t Le64(const unsigned char* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+uint64_t Le64(const unsigned char* p) {
+  return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
 
 bool ReadAt(std::ifstream& in, uint64_t offset, unsigned char* buf, size_t n) {
   in.clear();
@@ -31,7 +33,8 @@ bool ReadAt(std::ifstream& in, uint64_t offset, unsigned char* buf, size_t n) {
 // Walks the RIFF chunks for "fmt " and "data"; the samples are never read.
 bool WavLength(std::ifstream& in, uint64_t fileSize, float& length, std::string& error) {
   unsigned char h[12];
-  if (!ReadAt(in, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) {
+  if (!ReadAt(in, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 ||
+      std::memcmp(h + 8, "WAVE", 4) != 0) {
     error = "not a RIFF/WAVE file";
     return false;
   }
@@ -93,7 +96,8 @@ bool OggLength(std::ifstream& in, uint64_t fileSize, float& length, std::string&
   }
   unsigned char id[19] = {};
   uint64_t packet = kOggHeader + segments;
-  size_t have = static_cast<size_t>(std::min<uint64_t>(sizeof id, fileSize - std::min(fileSize, packet)));
+  size_t have =
+      static_cast<size_t>(std::min<uint64_t>(sizeof id, fileSize - std::min(fileSize, packet)));
   ReadAt(in, packet, id, have);
   double rate = 0;
   uint64_t preSkip = 0;
@@ -155,8 +159,9 @@ std::shared_ptr<const AudioClip> LoadJsonClip(const std::filesystem::path& file,
   }
   const Json& len = j["length"];
   if (!len.is_number() || !std::isfinite(len.get<double>()) || len.get<double>() < 0) {
-    errors.push_back(fmt::format("line {}: /length: expected a length in seconds (0 or more), got {}",
-                                 doc.LineOf({"length"}), len.dump()));
+    errors.push_back(
+        fmt::format("line {}: /length: expected a length in seconds (0 or more), got {}",
+                    doc.LineOf({"length"}), len.dump()));
     return nullptr;
   }
   clip->length = len.get<float>();

@@ -1,8 +1,8 @@
 #include "platform/scene/content_check.h"
 
 #include "platform/core/paths.h"
-#include "platform/scene/assets.h"
 #include "platform/core/registry.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_schema.h"
 
@@ -16,7 +16,8 @@ namespace hl {
 namespace {
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -62,8 +63,9 @@ void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
   for (auto& f : files) {
     auto [it, added] = byName.emplace(Lower(f.stem().string()), f);
     if (!added)
-      report.problems.push_back(fmt::format("{}: the scene name differs from {} only in letter case",
-                                            f.string(), it->second.filename().string()));
+      report.problems.push_back(
+          fmt::format("{}: the scene name differs from {} only in letter case", f.string(),
+                      it->second.filename().string()));
   }
   for (auto& f : files) {
     ++report.scenes;
@@ -80,10 +82,12 @@ void CheckAssets(ContentReport& report) {
       ++report.assets;
       auto [it, added] = byName.emplace(f.name, f.path);
       if (!added)
-        report.problems.push_back(fmt::format("{}: {} \"{}\" is also given by {}; a name must have one file",
-                                              f.path.string(), kind->name, f.name, it->second.filename().string()));
+        report.problems.push_back(
+            fmt::format("{}: {} \"{}\" is also given by {}; a name must have one file",
+                        f.path.string(), kind->name, f.name, it->second.filename().string()));
       std::vector<std::string> errors;
-      if (!db.LoadFile(*kind, f.path, errors) && errors.empty()) errors.push_back("the file could not be loaded");
+      if (!db.LoadFile(*kind, f.path, errors) && errors.empty())
+        errors.push_back("the file could not be loaded");
       for (auto& e : errors) report.problems.push_back(f.path.string() + ": " + e);
     }
   }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <sstream>
 #include <iterator>
+#include <sstream>
 #include <unordered_set>
 
 namespace hl {
@@ -57,7 +57,8 @@ std::string Kib(size_t bytes) { return fmt::format("{} KiB", bytes / 1024); }
 // Builds the document like nlohmann's own DOM parser, but records lines and checks limits.
 class LocatingSax {
  public:
-  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits, const LineCounter& lines)
+  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits,
+              const LineCounter& lines)
       : out_(out), text_(text), limits_(limits), lines_(lines) {}
 
   bool null() { return Value(Json(nullptr)); }
@@ -115,7 +116,7 @@ class LocatingSax {
     Json* value = nullptr;
     size_t node = 0;
     size_t count = 0;
-    std::string key;                      // objects: the member being read
+    std::string key;                       // objects: the member being read
     std::unordered_set<std::string> keys;  // objects: every key so far
   };
 

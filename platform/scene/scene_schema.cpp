@@ -48,12 +48,8 @@ void AddRange(Json& s, const FieldInfo& f) {
 }
 
 Json Vec3(int x, int y, int z, const char* description) {
-  return {{"type", "array"},
-          {"items", {{"type", "number"}}},
-          {"minItems", 3},
-          {"maxItems", 3},
-          {"default", {x, y, z}},
-          {"description", description}};
+  return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 3},
+          {"maxItems", 3},   {"default", {x, y, z}},          {"description", description}};
 }
 
 Json ComponentSchema(const TypeInfo& type) {
@@ -81,7 +77,10 @@ Json ComponentSchema(const TypeInfo& type) {
     }
     props[f->name] = s;
   }
-  return {{"type", "object"}, {"properties", props}, {"required", {"type"}}, {"additionalProperties", false}};
+  return {{"type", "object"},
+          {"properties", props},
+          {"required", {"type"}},
+          {"additionalProperties", false}};
 }
 
 }  // namespace
@@ -95,13 +94,12 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
   defs["id"] = {{"type", "string"},
                 {"pattern", "^[A-Za-z0-9_.:-]+$"},
                 {"description", "unique in the file, among objects and components"}};
-  defs["transform"] = {
-      {"type", "object"},
-      {"properties",
-       {{"position", Vec3(0, 0, 0, "local position")},
-        {"rotation", Vec3(0, 0, 0, "local rotation, Euler angles in degrees")},
-        {"scale", Vec3(1, 1, 1, "local scale")}}},
-      {"additionalProperties", false}};
+  defs["transform"] = {{"type", "object"},
+                       {"properties",
+                        {{"position", Vec3(0, 0, 0, "local position")},
+                         {"rotation", Vec3(0, 0, 0, "local rotation, Euler angles in degrees")},
+                         {"scale", Vec3(1, 1, 1, "local scale")}}},
+                       {"additionalProperties", false}};
   defs["object"] = {
       {"type", "object"},
       {"properties",
@@ -111,10 +109,14 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
         {"layer", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}, {"default", 0}}},
         {"active", {{"type", "boolean"}, {"default", true}}},
         {"persistent",
-         {{"type", "boolean"}, {"default", false}, {"description", "survives scene loads (top level only)"}}},
+         {{"type", "boolean"},
+          {"default", false},
+          {"description", "survives scene loads (top level only)"}}},
         {"transform", {{"$ref", "#/$defs/transform"}}},
         {"components",
-         {{"type", "array"}, {"items", {{"$ref", "#/$defs/component"}}}, {"maxItems", kSceneMaxComponentsPerObject}}},
+         {{"type", "array"},
+          {"items", {{"$ref", "#/$defs/component"}}},
+          {"maxItems", kSceneMaxComponentsPerObject}}},
         {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}}},
       {"required", {"id", "name"}},
       {"additionalProperties", false}};
@@ -124,8 +126,9 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
   Json branches = Json::array();
   for (const TypeInfo* t : types) {
     names.push_back(t->name);
-    branches.push_back({{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", {"type"}}}},
-                        {"then", {{"$ref", "#/$defs/component." + t->name}}}});
+    branches.push_back(
+        {{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", {"type"}}}},
+         {"then", {{"$ref", "#/$defs/component." + t->name}}}});
   }
   defs["component"] = {{"type", "object"},
                        {"properties", {{"type", {{"enum", names}}}}},

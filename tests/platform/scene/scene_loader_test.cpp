@@ -15,6 +15,14 @@ std::string Wrap(const std::string& objects) {
   return "{\"format\": 1, \"objects\": [\n" + objects + "\n]}\n";
 }
 
+// One-line objects named "A" with id "a": problems in them are on line 2 of a wrapped file.
+std::string Object(const std::string& components) {
+  return R"({"id": "a", "name": "A", "components": [)" + components + "]}";
+}
+std::string Probe(const std::string& fields) {
+  return Object(R"({"type": "SceneTestProbe", )" + fields + "}");
+}
+
 struct BadCase {
   const char* name;
   std::string text;
@@ -39,38 +47,37 @@ const std::vector<BadCase>& BadCases() {
    "Cout": 1}]})"),
        4, "/objects/0/components/0/Cout", "A", "SceneTestProbe", "Cout",
        R"(unknown field "Cout" of SceneTestProbe (did you mean "Count"?))"},
-      {"WrongType", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "Count": "many"}]})"),
-       2, "/objects/0/components/0/Count", "A", "SceneTestProbe", "Count", "expected an integer, got a text"},
+      {"WrongType", Wrap(Probe(R"("Count": "many")")), 2, "/objects/0/components/0/Count", "A",
+       "SceneTestProbe", "Count", "expected an integer, got a text"},
       {"OutOfRangeInChild", Wrap(R"({"id": "a", "name": "HUD", "children": [
   {"id": "b", "name": "Panel", "components": [
     {"type": "SceneTestProbe", "Speed": -1
     }]}]})"),
        4, "/objects/0/children/0/components/0/Speed", "HUD/Panel", "SceneTestProbe", "Speed",
        "-1 is out of range 0..100"},
-      {"NumberBeyondFloat", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "Offset": [0, 1e39, 0]}]})"),
-       2, "/objects/0/components/0/Offset/1", "A", "SceneTestProbe", "Offset", "is out of range"},
-      {"UnknownEnumName", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "Walking": "Fly"}]})"),
-       2, "/objects/0/components/0/Walking", "A", "SceneTestProbe", "Walking",
-       R"(unknown name "Fly"; expected one of ["Walk","Run"])"},
+      {"NumberBeyondFloat", Wrap(Probe(R"("Offset": [0, 1e39, 0])")), 2,
+       "/objects/0/components/0/Offset/1", "A", "SceneTestProbe", "Offset", "is out of range"},
+      {"UnknownEnumName", Wrap(Probe(R"("Walking": "Fly")")), 2, "/objects/0/components/0/Walking",
+       "A", "SceneTestProbe", "Walking", R"(unknown name "Fly"; expected one of ["Walk","Run"])"},
       {"UnknownReference", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestProbe", "Target": {"ref": "ghost"}}]})"),
-       3, "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target", R"(unknown reference "ghost")"},
+       3, "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target",
+       R"(unknown reference "ghost")"},
       {"AmbiguousReferenceCountsSubclasses", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestCounter"}, {"type": "SceneTestBigCounter"},
   {"type": "SceneTestProbe", "Tally": {"ref": "a"}}]})"),
        4, "/objects/0/components/2/Tally", "A", "SceneTestProbe", "Tally",
-       R"(ambiguous reference: object "a" (A) has 2 SceneTestCounter components; give the component an id)"},
-      {"ReferenceToObjectWithoutTheComponent",
-       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "Tally": {"ref": "a"}}]})"), 2,
+       "ambiguous reference: object \"a\" (A) has 2 SceneTestCounter components; "
+       "give the component an id"},
+      {"ReferenceToObjectWithoutTheComponent", Wrap(Probe(R"("Tally": {"ref": "a"})")), 2,
        "/objects/0/components/0/Tally", "A", "SceneTestProbe", "Tally",
        R"(reference of the wrong kind: object "a" (A) has no SceneTestCounter component)"},
-      {"ComponentIdWhereObjectWanted",
-       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "id": "p", "Target": {"ref": "p"}}]})"),
-       2, "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target",
-       R"(reference of the wrong kind: "p" is a SceneTestProbe component, but a scene object is wanted here)"},
-      {"ComponentIdOfWrongClass",
-       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "id": "p", "Tally": {"ref": "p"}}]})"),
-       2, "/objects/0/components/0/Tally", "A", "SceneTestProbe", "Tally",
+      {"ComponentIdWhereObjectWanted", Wrap(Probe(R"("id": "p", "Target": {"ref": "p"})")), 2,
+       "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target",
+       "reference of the wrong kind: \"p\" is a SceneTestProbe component, "
+       "but a scene object is wanted here"},
+      {"ComponentIdOfWrongClass", Wrap(Probe(R"("id": "p", "Tally": {"ref": "p"})")), 2,
+       "/objects/0/components/0/Tally", "A", "SceneTestProbe", "Tally",
        R"(reference of the wrong kind: "p" is a SceneTestProbe component, not a SceneTestCounter)"},
       {"UnknownOperation", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestCounter"},
@@ -84,57 +91,62 @@ const std::vector<BadCase>& BadCases() {
     {"target": "a", "component": "SceneTestCounter", "call": "Add", "arg": {"text": "x"}}]}]})"),
        5, "/objects/0/components/1/OnFire/0", "A", "SceneTestProbe", "OnFire",
        R"(operation "Add" of SceneTestCounter takes int, not text)"},
-      {"CallTargetWithoutTheComponent", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe",
+      {"CallTargetWithoutTheComponent",
+       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe",
   "OnFire": [{"target": "a", "component": "SceneTestCounter", "call": "Hit"}]}]})"),
        3, "/objects/0/components/0/OnFire/0/target", "A", "SceneTestProbe", "OnFire",
        "has no SceneTestCounter component"},
       {"DuplicateObjectId", Wrap(R"({"id": "a", "name": "A"},
 {"id": "a", "name": "B"})"),
        3, "/objects/1/id", "B", "", "", R"(duplicate id "a" (first used on line 2))"},
-      {"ComponentIdClashesWithObjectId",
-       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestCounter", "id": "a"}]})"), 2,
-       "/objects/0/components/0/id", "A", "SceneTestCounter", "", R"(duplicate id "a")"},
+      {"ComponentIdClashesWithObjectId", Wrap(Object(R"({"type": "SceneTestCounter", "id": "a"})")),
+       2, "/objects/0/components/0/id", "A", "SceneTestCounter", "", R"(duplicate id "a")"},
       {"DuplicateKey", Wrap(R"({"id": "a", "name": "A",
  "name": "B"})"),
        3, "/objects/0/name", "", "", "", R"(duplicate key "name")"},
-      {"UnknownObjectKey", Wrap(R"({"id": "a", "name": "A", "colour": 1})"), 2, "/objects/0/colour", "A", "", "",
-       R"(unknown key "colour" in a scene object)"},
-      {"UnknownTransformKey", Wrap(R"({"id": "a", "name": "A", "transform": {"pos": [0, 0, 0]}})"), 2,
-       "/objects/0/transform/pos", "A", "Transform", "pos", R"(unknown key "pos" in a transform)"},
+      {"UnknownObjectKey", Wrap(R"({"id": "a", "name": "A", "colour": 1})"), 2, "/objects/0/colour",
+       "A", "", "", R"(unknown key "colour" in a scene object)"},
+      {"UnknownTransformKey", Wrap(R"({"id": "a", "name": "A", "transform": {"pos": [0, 0, 0]}})"),
+       2, "/objects/0/transform/pos", "A", "Transform", "pos",
+       R"(unknown key "pos" in a transform)"},
       {"ShortScale", Wrap(R"({"id": "a", "name": "A", "transform": {"scale": [1, 1]}})"), 2,
        "/objects/0/transform/scale", "A", "Transform", "scale", "expected an array of 3 numbers"},
-      {"MissingName", Wrap(R"({"id": "a"})"), 2, "/objects/0", "(unnamed)", "", "", R"(missing required key "name")"},
-      {"MissingId", Wrap(R"({"name": "A"})"), 2, "/objects/0", "A", "", "", R"(missing required key "id")"},
+      {"MissingName", Wrap(R"({"id": "a"})"), 2, "/objects/0", "(unnamed)", "", "",
+       R"(missing required key "name")"},
+      {"MissingId", Wrap(R"({"name": "A"})"), 2, "/objects/0", "A", "", "",
+       R"(missing required key "id")"},
       {"MissingType", Wrap(R"({"id": "a", "name": "A", "components": [{"Count": 1}]})"), 2,
        "/objects/0/components/0", "A", "", "", R"(missing required key "type")"},
       {"BadIdCharacters", Wrap(R"({"id": "a b", "name": "A"})"), 2, "/objects/0/id", "A", "", "",
        "an id must be a non-empty text of letters, digits"},
-      {"LayerOutOfRange", Wrap(R"({"id": "a", "name": "A", "layer": 32})"), 2, "/objects/0/layer", "A", "", "",
-       R"("layer" must be an integer 0..31, got 32)"},
-      {"EnabledOnPlainComponent",
-       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestPlain", "enabled": false}]})"), 2,
-       "/objects/0/components/0/enabled", "A", "SceneTestPlain", "enabled",
+      {"LayerOutOfRange", Wrap(R"({"id": "a", "name": "A", "layer": 32})"), 2, "/objects/0/layer",
+       "A", "", "", R"("layer" must be an integer 0..31, got 32)"},
+      {"EnabledOnPlainComponent", Wrap(Object(R"({"type": "SceneTestPlain", "enabled": false})")),
+       2, "/objects/0/components/0/enabled", "A", "SceneTestPlain", "enabled",
        R"("enabled" applies to behaviours only, and SceneTestPlain is not one)"},
       {"PersistentChild",
-       Wrap(R"({"id": "a", "name": "A", "children": [{"id": "b", "name": "B", "persistent": true}]})"), 2,
-       "/objects/0/children/0/persistent", "A/B", "", "", "only top-level objects can be persistent"},
-      {"AbstractType", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "Behaviour"}]})"), 2,
-       "/objects/0/components/0/type", "A", "Behaviour", "",
-       R"(component type "Behaviour" is abstract and cannot be created)"},
-      {"TransformAsComponent", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "Transform"}]})"), 2,
+       Wrap(
+           R"({"id": "a", "name": "A", "children": [
+  {"id": "b", "name": "B", "persistent": true}]})"),
+       3, "/objects/0/children/0/persistent", "A/B", "", "",
+       "only top-level objects can be persistent"},
+      {"AbstractType", Wrap(Object(R"({"type": "Behaviour"})")), 2, "/objects/0/components/0/type",
+       "A", "Behaviour", "", R"(component type "Behaviour" is abstract and cannot be created)"},
+      {"TransformAsComponent", Wrap(Object(R"({"type": "Transform"})")), 2,
        "/objects/0/components/0/type", "A", "Transform", "", R"(use the object's "transform")"},
-      {"UnknownAsset", Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "Click": "nope"}]})"),
-       2, "/objects/0/components/0/Click", "A", "SceneTestProbe", "Click",
-       R"(unknown AudioClip "nope": there is no audio/nope.wav, audio/nope.ogg or audio/nope.json in )"},
-      {"AssetOfWrongJsonType",
-       Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", "Skeleton": 3}]})"), 2,
+      {"UnknownAsset", Wrap(Probe(R"("Click": "nope")")), 2, "/objects/0/components/0/Click", "A",
+       "SceneTestProbe", "Click",
+       "unknown AudioClip \"nope\": there is no audio/nope.wav, audio/nope.ogg or "
+       "audio/nope.json in "},
+      {"AssetOfWrongJsonType", Wrap(Probe(R"("Skeleton": 3)")), 2,
        "/objects/0/components/0/Skeleton", "A", "SceneTestProbe", "Skeleton",
        "expected the name of an asset (Avatar) or null, got an integer"},
       {"BadFormatVersion", R"({"format": 2, "objects": []})", 1, "/format", "", "", "",
        "unsupported scene format 2; this game reads format 1"},
-      {"MissingObjects", R"({"format": 1})", 1, "", "", "", "", R"(missing required key "objects")"},
-      {"UnknownTopLevelKey", R"({"format": 1, "objects": [], "extra": true})", 1, "/extra", "", "", "",
-       R"(unknown key "extra" in a scene file)"},
+      {"MissingObjects", R"({"format": 1})", 1, "", "", "", "",
+       R"(missing required key "objects")"},
+      {"UnknownTopLevelKey", R"({"format": 1, "objects": [], "extra": true})", 1, "/extra", "", "",
+       "", R"(unknown key "extra" in a scene file)"},
       {"NotAnObject", "[]", 1, "", "", "", "", "a scene file must be a JSON object"},
       {"SyntaxError", Wrap(R"({"id": "a" "name": "A"})"), 2, "/objects/0/id", "", "", "",
        "syntax error while parsing object"},
@@ -210,27 +222,31 @@ const char* kGoodScene = R"({
        {"type": "SceneTestCounter", "id": "hud.counter"},
        {"type": "SceneTestBigCounter", "id": "hud.big"},
        {"type": "SceneTestProbe", "id": "probe",
-        "Count": 7, "Speed": 2.5, "Flag": true, "Label": "hello", "Offset": [1, 0, -1], "Walking": "Run",
+        "Count": 7, "Speed": 2.5, "Flag": true, "Label": "hello", "Offset": [1, 0, -1],
+        "Walking": "Run",
         "Target": {"ref": "panel"}, "Anchor": {"ref": "panel"}, "Tally": {"ref": "hud.big"},
         "Items": [{"ref": "panel"}, null, {"ref": "hud"}],
         "OnFire": [
           {"target": "counters", "component": "SceneTestCounter", "call": "Hit"},
           {"target": "counters", "component": "SceneTestCounter", "call": "Add", "arg": {"int": 5}},
-          {"target": "panel", "component": "SceneObject", "call": "SetActive", "arg": {"bool": false}}
+          {"target": "panel", "component": "SceneObject", "call": "SetActive",
+           "arg": {"bool": false}}
         ],
         "Click": "click", "Skeleton": null}
      ],
      "children": [
        {"id": "panel", "name": "Panel", "transform": {"position": [0, 1, 0]},
         "children": [
-          {"id": "hidden", "name": "Hidden", "active": false, "components": [{"type": "SceneTestCounter"}]}
+          {"id": "hidden", "name": "Hidden", "active": false,
+           "components": [{"type": "SceneTestCounter"}]}
         ]}
      ]},
     {"id": "counters", "name": "Counters", "components": [
       {"type": "SceneTestCounter", "enabled": false},
       {"type": "SceneTestProbe", "Tally": {"ref": "counters"}}
     ]},
-    {"id": "music", "name": "Music", "persistent": true, "components": [{"type": "SceneTestCounter"}]}
+    {"id": "music", "name": "Music", "persistent": true,
+     "components": [{"type": "SceneTestCounter"}]}
   ]
 })";
 
@@ -290,7 +306,8 @@ TEST_F(SceneTest, GoodSceneBuildsEverythingAndWakesOnlyWhenActivated) {
   EXPECT_EQ(hidden->GetComponent<SceneTestCounter>()->awakes, 0);
   EXPECT_TRUE(engine().persistentScene().FindObject("Music"));
   EXPECT_FALSE(engine().activeScene().FindObject("Music"));
-  EXPECT_EQ(engine().persistentScene().FindObject("Music")->GetComponent<SceneTestCounter>()->awakes, 1);
+  EXPECT_EQ(
+      engine().persistentScene().FindObject("Music")->GetComponent<SceneTestCounter>()->awakes, 1);
 
   probe->Fire();
   EXPECT_EQ(disabled->hits, 1);
@@ -321,25 +338,26 @@ struct HostileCase {
 
 std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
 
-std::string ProbeWith(const std::string& field) {
-  return Wrap(R"({"id": "a", "name": "A", "components": [{"type": "SceneTestProbe", )" + field + "}]}");
-}
+std::string ProbeWith(const std::string& field) { return Wrap(Probe(field)); }
 
 const std::vector<HostileCase>& HostileCases() {
   static const std::vector<HostileCase> cases = {
       {"TooLarge", [] { return Wrap("") + std::string((8u << 20) + 1, ' '); },
        "larger than the limit of 8 MiB"},
-      {"DeepNesting", [] { return ProbeWith("\"Label\": " + std::string(70, '[') + std::string(70, ']')); },
+      {"DeepNesting",
+       [] { return ProbeWith("\"Label\": " + std::string(70, '[') + std::string(70, ']')); },
        "values nested deeper than 64 levels"},
       {"HugeArray", [] { return ProbeWith("\"Items\": [" + Repeat("null", 100001, ",") + "]"); },
        "an array with more than 100000 elements"},
-      {"LongText", [] { return ProbeWith("\"Label\": \"" + std::string((64u << 10) + 1, 'x') + "\""); },
+      {"LongText",
+       [] { return ProbeWith("\"Label\": \"" + std::string((64u << 10) + 1, 'x') + "\""); },
        "longer than the limit of 64 KiB"},
       {"TooManyObjects",
        [] {
          std::string objects;
          for (int i = 0; i <= 20000; ++i)
-           objects += (i ? ",\n" : "") + std::string("{\"id\": \"o") + std::to_string(i) + "\", \"name\": \"O\"}";
+           objects += (i ? ",\n" : "") + std::string("{\"id\": \"o") + std::to_string(i) +
+                      "\", \"name\": \"O\"}";
          return Wrap(objects);
        },
        "more than 20000 scene objects"},
@@ -375,9 +393,11 @@ TEST_F(SceneTest, TooLargeFileIsRefusedBeforeReading) {
 TEST_F(SceneTest, ProblemsStopAfterTheCap) {
   std::string keys;
   for (int i = 0; i < 1500; ++i) keys += ", \"k" + std::to_string(i) + "\": 0";
-  SceneLoadResult r = LoadSceneText(Wrap(R"({"id": "a", "name": "A")" + keys + "}"), "noisy.json", "");
+  SceneLoadResult r =
+      LoadSceneText(Wrap(R"({"id": "a", "name": "A")" + keys + "}"), "noisy.json", "");
   ASSERT_EQ(r.problems.size(), kSceneMaxProblems + 1);
-  EXPECT_THAT(r.problems.back().message, HasSubstr("too many problems; stopped after the first 1000"));
+  EXPECT_THAT(r.problems.back().message,
+              HasSubstr("too many problems; stopped after the first 1000"));
 }
 
 }  // namespace

@@ -29,15 +29,18 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST_F(SceneTest, CommittedSchemaIsCurrent) {
   const std::string generated = SceneSchemaText(GenerateSceneSchema(NotATestType));
-  const std::string committed = test::ReadFile(test::SourceDir() / "content" / "schema" / "scene.schema.json");
+  const std::string committed =
+      test::ReadFile(test::SourceDir() / "content" / "schema" / "scene.schema.json");
   if (committed == generated) return;
   auto a = Lines(committed), b = Lines(generated);
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  ADD_FAILURE() << "content/schema/scene.schema.json is out of date with the registered components.\n"
-                << "Refresh it with: build/dev/apps/check/homelife-check --write-schema\n"
-                << "First difference at line " << i + 1 << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
-                << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
+  ADD_FAILURE()
+      << "content/schema/scene.schema.json is out of date with the registered components.\n"
+      << "Refresh it with: build/dev/apps/check/homelife-check --write-schema\n"
+      << "First difference at line " << i + 1
+      << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
+      << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
 }
 
 TEST_F(SceneTest, SchemaDescribesEachCreatableTypeWithDefaultsAndRanges) {
@@ -47,7 +50,8 @@ TEST_F(SceneTest, SchemaDescribesEachCreatableTypeWithDefaultsAndRanges) {
   EXPECT_EQ(probe["additionalProperties"], false);
   const Json& p = probe["properties"];
   EXPECT_EQ(p["type"], Json::parse(R"({"const": "SceneTestProbe"})"));
-  EXPECT_EQ(p["Count"], Json::parse(R"({"type": "integer", "minimum": 0, "maximum": 10, "default": 3})"));
+  EXPECT_EQ(p["Count"],
+            Json::parse(R"({"type": "integer", "minimum": 0, "maximum": 10, "default": 3})"));
   EXPECT_EQ(p["Speed"]["default"], 1.5);
   EXPECT_EQ(p["Label"]["default"], "none");
   EXPECT_EQ(p["Offset"]["default"], Json::parse("[0, 1, 0]"));
@@ -55,7 +59,8 @@ TEST_F(SceneTest, SchemaDescribesEachCreatableTypeWithDefaultsAndRanges) {
   EXPECT_FALSE(p["Target"].contains("default"));
   EXPECT_TRUE(p.contains("enabled"));
   EXPECT_FALSE(defs["component.SceneTestPlain"]["properties"].contains("enabled"));
-  EXPECT_EQ(defs["component.SceneTestReservedField"]["properties"]["id"], Json::parse(R"({"$ref": "#/$defs/id"})"));
+  EXPECT_EQ(defs["component.SceneTestReservedField"]["properties"]["id"],
+            Json::parse(R"({"$ref": "#/$defs/id"})"));
 
   // Only types a scene can create are offered, and each type name selects its definition.
   const Json& component = defs["component"];
@@ -76,7 +81,8 @@ TEST_F(SceneTest, ContentCheckListsEveryBrokenSceneAndAsset) {
   test::WriteFile(dir / "scenes" / "Menu.json", good);
   test::WriteFile(dir / "scenes" / "menu.json", good);
   test::WriteFile(dir / "scenes" / "Broken.json",
-                  "{\"format\": 1, \"objects\": [\n{\"id\": \"a\", \"name\": \"A\", \"components\": [{\"type\": \"Nope\"}]}]}");
+                  "{\"format\": 1, \"objects\": [\n{\"id\": \"a\", \"name\": \"A\", "
+                  "\"components\": [{\"type\": \"Nope\"}]}]}");
   test::WriteFile(dir / "scenes" / "notes.txt", "not a scene");
   test::WriteFile(dir / "audio" / "click.json", R"({"length": 0.1})");
   test::WriteFile(dir / "audio" / "click.wav", "RIFX");
@@ -86,17 +92,23 @@ TEST_F(SceneTest, ContentCheckListsEveryBrokenSceneAndAsset) {
   EXPECT_EQ(r.scenes, 3u);
   EXPECT_EQ(r.assets, 3u);
   const std::string d = dir.string();
-  EXPECT_THAT(r.problems,
-              UnorderedElementsAre(
-                  d + "/scenes/menu.json: the scene name differs from Menu.json only in letter case",
-                  d + "/scenes/Broken.json:2: /objects/0/components/0/type: A: unknown component type \"Nope\"",
-                  d + "/audio/click.wav: AudioClip \"click\" is also given by click.json; a name must have one file",
-                  d + "/audio/click.wav: not a RIFF/WAVE file",
-                  d + "/avatars/Bad.json: line 1: /bones/1: bone \"Hips\" is listed twice",
-                  "component type SceneTestReservedField: field \"id\" cannot be set from scene files, where a "
-                  "component's \"type\", \"id\" and \"enabled\" keys are reserved; register it under another name",
-                  "component type SceneTestShadow: field \"Value\" is registered twice (a base class has it too); "
-                  "scene files reach only one of them"));
+  EXPECT_THAT(
+      r.problems,
+      UnorderedElementsAre(
+          d + "/scenes/menu.json: the scene name differs from Menu.json only in letter case",
+          d + "/scenes/Broken.json:2: /objects/0/components/0/type: A: unknown component type "
+              "\"Nope\"",
+          d + "/audio/click.wav: AudioClip \"click\" is also given by click.json; a name must have "
+              "one file",
+          d + "/audio/click.wav: not a RIFF/WAVE file",
+          d + "/avatars/Bad.json: line 1: /bones/1: bone \"Hips\" is listed twice",
+          "component type SceneTestReservedField: field \"id\" cannot be set from scene files, "
+          "where a "
+          "component's \"type\", \"id\" and \"enabled\" keys are reserved; register it under "
+          "another name",
+          "component type SceneTestShadow: field \"Value\" is registered twice (a base class has "
+          "it too); "
+          "scene files reach only one of them"));
   EXPECT_EQ(ContentRoot(), content_);  // the check leaves the content folder as it was
 }
 
