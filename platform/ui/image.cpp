@@ -34,7 +34,7 @@ void Image::Awake() {
 
 void Image::Register(TypeBuilder<Image>& t) {
   t.field("sprite", &Image::sprite_);
-  t.field("type", &Image::type_);
+  t.field("imageType", &Image::type_);
   t.field("fillMethod", &Image::fillMethod_);
   t.field("fillOrigin", &Image::fillOrigin_).range(0, 3);
   t.field("fillClockwise", &Image::fillClockwise_);
