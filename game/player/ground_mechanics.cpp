@@ -12,10 +12,10 @@
 namespace hl {
 namespace {
 constexpr float kShortProbe = 0.01f;
-const int kForward = AnimationController::StringToHash("Forward");
-const int kTurn = AnimationController::StringToHash("Turn");
-const int kOnGround = AnimationController::StringToHash("OnGround");
-const int kCanMove = AnimationController::StringToHash("CanMove");
+const int kForwardParam = AnimationController::StringToHash("Forward");
+const int kTurnParam = AnimationController::StringToHash("Turn");
+const int kOnGroundParam = AnimationController::StringToHash("OnGround");
+const int kCanMoveParam = AnimationController::StringToHash("CanMove");
 }  // namespace
 
 void GroundMechanics::Start() {
@@ -134,10 +134,10 @@ void GroundMechanics::HandleAirborneMovement() {
 
 void GroundMechanics::UpdateAnimator(glm::vec3 move) {
   const float dt = Time().deltaTime;
-  m_Animator->SetFloat(kForward, m_ForwardAmount, 0.1f, dt);
-  m_Animator->SetFloat(kTurn, m_TurnAmount, 0.1f, dt);
-  m_Animator->SetBool(kOnGround, m_IsGrounded);
-  m_Animator->SetBool(kCanMove, CanMoveForward);
+  m_Animator->SetFloat(kForwardParam, m_ForwardAmount, 0.1f, dt);
+  m_Animator->SetFloat(kTurnParam, m_TurnAmount, 0.1f, dt);
+  m_Animator->SetBool(kOnGroundParam, m_IsGrounded);
+  m_Animator->SetBool(kCanMoveParam, CanMoveForward);
   const bool moving = move.x != 0.0f || move.y != 0.0f || move.z != 0.0f;
   m_Animator->speed = (m_IsGrounded && moving) ? m_AnimSpeedMultiplier : 1.0f;
 }
