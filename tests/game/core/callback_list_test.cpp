@@ -1,0 +1,111 @@
+// The hub's lists: snapshot runs, one entry after enable/disable/enable, duplicates, removal
+// of the last-added equal entry, and a failing callback ending only that run.
+#include "game/core/game_manager.h"
+#include "game/core/hub.h"
+#include "tests/testkit/testkit.h"
+
+#include <gmock/gmock.h>
+
+namespace hl {
+namespace {
+
+std::vector<std::string> g_calls;
+
+class Ticker : public Behaviour, public IUpdateOptimizer {
+ public:
+  std::string label = "t";
+  bool removeSelf = false;
+  bool addOther = false;
+  bool fail = false;
+  Ticker* other = nullptr;
+  void OnEnable() override { AddUpdate(); }
+  void OnDisable() override { RemoveUpdate(); }
+  void AddUpdate() override { AddToTickList(this); }
+  void RemoveUpdate() override { RemoveFromTickList(this); }
+  void TickUpdate() override {
+    g_calls.push_back(label);
+    if (fail) throw std::runtime_error("tick failed");
+    if (removeSelf) RemoveUpdate();
+    if (addOther && other) {
+      other->AddUpdate();
+      addOther = false;
+    }
+  }
+};
+
+class TickListTest : public test::EngineTest {
+ protected:
+  TickListTest() {
+    g_calls.clear();
+    hub = SceneObject::Create("hub")->AddComponent<GameManager>();
+  }
+  Ticker* Make(const char* label) {
+    auto* o = SceneObject::Create(label);
+    o->SetActive(false);
+    auto* t = o->AddComponent<Ticker>();
+    t->label = label;
+    o->SetActive(true);
+    return t;
+  }
+  size_t Entries(Ticker* t) { return hub->m_TickUpdate.Count(MakeCallback<&Ticker::TickUpdate>(t)); }
+  GameManager* hub;
+};
+
+using ::testing::ElementsAre;
+
+TEST_F(TickListTest, EnableDisableEnableLeavesOneEntryAndDuplicatesRunTwice) {
+  Ticker* a = Make("a");
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  EXPECT_EQ(Entries(a), 1u);
+  a->AddUpdate();
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("a", "a"));
+}
+
+TEST_F(TickListTest, RemovingTakesTheLastAddedEqualEntry) {
+  Ticker* a = Make("a");
+  Ticker* b = Make("b");
+  a->AddUpdate();  // list: a, b, a
+  a->RemoveUpdate();
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("a", "b"));
+  b->RemoveUpdate();
+  b->RemoveUpdate();  // not in the list: nothing changes
+  EXPECT_EQ(hub->m_TickUpdate.size(), 1u);
+}
+
+TEST_F(TickListTest, RunGoesOverTheListAsItStoodWhenItBegan) {
+  Ticker* a = Make("a");
+  Ticker* b = Make("b");
+  b->SetEnabled(false);
+  a->removeSelf = true;  // still called in this run only
+  a->addOther = true;    // b joins for the next run
+  a->other = b;
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("a"));
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("a", "b"));
+}
+
+TEST_F(TickListTest, FailingCallbackEndsTheRunAndTheNextRunStartsOver) {
+  Ticker* a = Make("a");
+  Make("b");
+  a->fail = true;
+  Frames(2);
+  EXPECT_THAT(g_calls, ElementsAre("a", "a"));
+  EXPECT_EQ(log_.Count(LogLevel::Error), 2u);
+}
+
+TEST_F(TickListTest, WithoutAHubAddingAndRemovingDoNothing) {
+  Destroy(&hub->gameObject());
+  Frames(1);
+  Ticker* a = Make("a");
+  a->RemoveUpdate();
+  Frames(1);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
+}
+
+}  // namespace
+}  // namespace hl
