@@ -1,0 +1,98 @@
+#pragma once
+// Colliders: the shapes of the physics world. A collider belongs to the nearest enabled rigid
+// body on its own object or an ancestor (it is then one part of that body's compound shape);
+// without one it is static. Sizes are in the collider's local space and follow the absolute
+// lossy scale of its transform.
+//
+// Triggers take no part in collisions; they report overlaps (enter, stay, exit) to the
+// components of both objects. Like the fields of RigidBody, the fields here are read at each
+// physics step and before ray casts, so they may be changed at any time.
+#include "platform/core/component.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hl {
+
+class RigidBody;
+
+namespace physics_detail {
+struct ColliderSlot;
+class WorldImpl;
+}  // namespace physics_detail
+
+class Collider : public Behaviour {
+ public:
+  bool isTrigger = false;
+  glm::vec3 center{0.0f};
+
+  ~Collider() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // The enabled rigid body this collider is a part of, or null for a static collider.
+  RigidBody* attachedRigidbody() const;
+
+ protected:
+  Collider() = default;
+
+ private:
+  friend struct physics_detail::ColliderSlot;
+  friend class physics_detail::WorldImpl;
+  physics_detail::ColliderSlot* slot_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+ public:
+  glm::vec3 size{1.0f};
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+};
+
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;  // end to end, the caps included; below 2 * radius it is a sphere
+  int direction = 1;    // axis of the height: 0 x, 1 y, 2 z
+};
+
+// A triangle list. Front faces wind so that (v1 - v0) x (v2 - v0) points out of them.
+struct CollisionMesh {
+  std::vector<glm::vec3> vertices;
+  std::vector<int> indices;  // three per triangle
+
+  // Shared meshes by name: "Cube" (unit, centred), "Quad" (unit, in the xy plane, facing -z)
+  // and "Plane" (10 x 10 in the xz plane, facing +y) are built in; games may add their own.
+  static void Register(std::string name, CollisionMesh mesh);
+  static std::shared_ptr<const CollisionMesh> Find(std::string_view name);
+};
+
+// A mesh as a collider. A non-convex mesh is fine for static colliders and kinematic bodies;
+// on a dynamic body it is used as its convex hull (with an error line). Ray casts hit front
+// faces only, so a ray starting inside a closed mesh does not hit it.
+class MeshCollider : public Collider {
+ public:
+  bool convex = false;
+  // A mesh of the CollisionMesh library; when empty the vertices and indices below are used.
+  std::string mesh;
+  std::vector<glm::vec3> vertices;
+  std::vector<int> indices;
+
+  // Replaces the mesh data. Editing the two vectors in place is not noticed by the physics
+  // world unless their sizes change: set them through here.
+  void SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices);
+  uint64_t meshVersion() const { return meshVersion_; }
+
+ private:
+  uint64_t meshVersion_ = 0;
+};
+
+}  // namespace hl
