@@ -12,7 +12,9 @@ namespace {
 PhysicsWorld* g_world = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld(Engine&) : impl_(std::make_unique<physics_detail::WorldImpl>()) { g_world = this; }
+PhysicsWorld::PhysicsWorld(Engine&) : impl_(std::make_unique<physics_detail::WorldImpl>()) {
+  g_world = this;
+}
 
 PhysicsWorld::~PhysicsWorld() {
   impl_.reset();
@@ -40,29 +42,31 @@ namespace {
 physics_detail::WorldImpl& World() { return PhysicsWorld::Current().impl(); }
 }  // namespace
 
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+                      float maxDistance, LayerMask layerMask, QueryTriggerInteraction triggers) {
+  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      LayerMask layerMask, RaycastHit& hit, QueryTriggerInteraction triggers) {
+  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
+}
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                       LayerMask layerMask, QueryTriggerInteraction triggers) {
-  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
-}
-
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask layerMask,
-                      RaycastHit& hit, QueryTriggerInteraction triggers) {
-  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
-}
-
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask layerMask,
-                      QueryTriggerInteraction triggers) {
   RaycastHit unused;
   return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &unused, nullptr);
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask layerMask,
                       QueryTriggerInteraction triggers) {
-  return World().Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers, &hit, nullptr);
+  return World().Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers, &hit,
+                         nullptr);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                            LayerMask layerMask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, LayerMask layerMask,
+                                            QueryTriggerInteraction triggers) {
   std::vector<RaycastHit> hits;
   World().Raycast(origin, direction, maxDistance, layerMask, triggers, nullptr, &hits);
   return hits;
@@ -80,7 +84,9 @@ void Physics::setQueriesHitTriggers(bool on) { World().setQueriesHitTriggers(on)
 void Physics::IgnoreLayerCollision(int layer1, int layer2, bool ignore) {
   World().IgnoreLayerCollision(layer1, layer2, ignore);
 }
-bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) { return World().GetIgnoreLayerCollision(layer1, layer2); }
+bool Physics::GetIgnoreLayerCollision(int layer1, int layer2) {
+  return World().GetIgnoreLayerCollision(layer1, layer2);
+}
 void Physics::SyncTransforms() { World().Sync(); }
 
 }  // namespace hl

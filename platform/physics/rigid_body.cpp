@@ -34,7 +34,9 @@ Json ConstraintNameList() {
   return names;
 }
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 glm::vec3 Masked(glm::vec3 v, RigidbodyConstraints c, bool angular) {
   using RC = RigidbodyConstraints;
@@ -56,12 +58,15 @@ bool CheckVector(const RigidBody& rb, const char* what, const glm::vec3& v) {
 Json FieldCodec<RigidbodyConstraints>::Schema() {
   Json name = {{"enum", ConstraintNameList()}};
   return {{"oneOf",
-           {{{"type", "integer"}, {"minimum", 0}, {"maximum", static_cast<int>(RigidbodyConstraints::FreezeAll)}},
+           {{{"type", "integer"},
+             {"minimum", 0},
+             {"maximum", static_cast<int>(RigidbodyConstraints::FreezeAll)}},
             name,
             {{"type", "array"}, {"items", name}}}}};
 }
 
-void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints& out, FieldContext& ctx) {
+void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints& out,
+                                            FieldContext& ctx) {
   auto byName = [&](const Json& e, RigidbodyConstraints& flag) {
     if (e.is_string())
       for (auto& [n, v] : kConstraintNames)
@@ -69,14 +74,16 @@ void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints&
           flag = v;
           return true;
         }
-    ctx.Error("unknown constraint " + e.dump() + "; expected one of " + ConstraintNameList().dump());
+    ctx.Error("unknown constraint " + e.dump() + "; expected one of " +
+              ConstraintNameList().dump());
     return false;
   };
   if (j.is_number_integer()) {
     int64_t bits = j.get<int64_t>();
     const int64_t all = static_cast<int>(RigidbodyConstraints::FreezeAll);
     if (bits < 0 || (bits & ~all) != 0)
-      return ctx.Error("constraints " + j.dump() + " has bits outside FreezeAll (" + std::to_string(all) + ")");
+      return ctx.Error("constraints " + j.dump() + " has bits outside FreezeAll (" +
+                       std::to_string(all) + ")");
     out = static_cast<RigidbodyConstraints>(bits);
     return;
   }
@@ -99,7 +106,8 @@ void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints&
     if (ok) out = sum;
     return;
   }
-  ctx.Error("expected constraints as an integer, a flag name or an array of flag names, got " + JsonTypeName(j));
+  ctx.Error("expected constraints as an integer, a flag name or an array of flag names, got " +
+            JsonTypeName(j));
 }
 
 RigidBody::~RigidBody() {
@@ -150,20 +158,36 @@ void RigidBody::setAngularVelocity(const glm::vec3& w) {
 void RigidBody::AddForce(const glm::vec3& f, ForceMode mode) {
   if (!slot_ || !CheckVector(*this, "a force", f)) return;
   switch (mode) {
-    case ForceMode::Force: slot_->force += f; break;
-    case ForceMode::Acceleration: slot_->acceleration += f; break;
-    case ForceMode::Impulse: slot_->impulse += f; break;
-    case ForceMode::VelocityChange: slot_->velocityChange += f; break;
+    case ForceMode::Force:
+      slot_->force += f;
+      break;
+    case ForceMode::Acceleration:
+      slot_->acceleration += f;
+      break;
+    case ForceMode::Impulse:
+      slot_->impulse += f;
+      break;
+    case ForceMode::VelocityChange:
+      slot_->velocityChange += f;
+      break;
   }
 }
 
 void RigidBody::AddTorque(const glm::vec3& t, ForceMode mode) {
   if (!slot_ || !CheckVector(*this, "a torque", t)) return;
   switch (mode) {
-    case ForceMode::Force: slot_->torque += t; break;
-    case ForceMode::Acceleration: slot_->angularAcceleration += t; break;
-    case ForceMode::Impulse: slot_->angularImpulse += t; break;
-    case ForceMode::VelocityChange: slot_->angularVelocityChange += t; break;
+    case ForceMode::Force:
+      slot_->torque += t;
+      break;
+    case ForceMode::Acceleration:
+      slot_->angularAcceleration += t;
+      break;
+    case ForceMode::Impulse:
+      slot_->angularImpulse += t;
+      break;
+    case ForceMode::VelocityChange:
+      slot_->angularVelocityChange += t;
+      break;
   }
 }
 

@@ -40,12 +40,19 @@ constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstr
   return static_cast<RigidbodyConstraints>(static_cast<int>(a) & static_cast<int>(b));
 }
 constexpr RigidbodyConstraints operator~(RigidbodyConstraints a) {
-  return static_cast<RigidbodyConstraints>(~static_cast<int>(a) & static_cast<int>(RigidbodyConstraints::FreezeAll));
+  return static_cast<RigidbodyConstraints>(~static_cast<int>(a) &
+                                           static_cast<int>(RigidbodyConstraints::FreezeAll));
 }
-constexpr RigidbodyConstraints& operator|=(RigidbodyConstraints& a, RigidbodyConstraints b) { return a = a | b; }
-constexpr RigidbodyConstraints& operator&=(RigidbodyConstraints& a, RigidbodyConstraints b) { return a = a & b; }
+constexpr RigidbodyConstraints& operator|=(RigidbodyConstraints& a, RigidbodyConstraints b) {
+  return a = a | b;
+}
+constexpr RigidbodyConstraints& operator&=(RigidbodyConstraints& a, RigidbodyConstraints b) {
+  return a = a & b;
+}
 // True when every flag of `flags` is set in `c`.
-constexpr bool HasAll(RigidbodyConstraints c, RigidbodyConstraints flags) { return (c & flags) == flags; }
+constexpr bool HasAll(RigidbodyConstraints c, RigidbodyConstraints flags) {
+  return (c & flags) == flags;
+}
 
 // In scene data: an integer of the bits above, one flag name, or an array of flag names,
 // e.g. ["FreezeRotation", "FreezePositionY"].
@@ -72,9 +79,9 @@ struct EnumNames<ForceMode> {
 
 class RigidBody : public Behaviour {
  public:
-  float mass = 1.0f;           // kilograms, above 0
-  float drag = 0.0f;           // linear damping per second: v *= 1 / (1 + drag * dt) each step
-  float angularDrag = 0.05f;   // the same for the angular velocity
+  float mass = 1.0f;          // kilograms, above 0
+  float drag = 0.0f;          // linear damping per second: v *= 1 / (1 + drag * dt) each step
+  float angularDrag = 0.05f;  // the same for the angular velocity
   bool useGravity = true;
   bool isKinematic = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;

@@ -25,7 +25,9 @@ constexpr float kFriction = 0.6f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
 
-ObjectInfo* InfoOf(const btCollisionObject* o) { return o ? static_cast<ObjectInfo*>(o->getUserPointer()) : nullptr; }
+ObjectInfo* InfoOf(const btCollisionObject* o) {
+  return o ? static_cast<ObjectInfo*>(o->getUserPointer()) : nullptr;
+}
 
 const btCollisionObject* ObjectOf(const btBroadphaseProxy* p) {
   return static_cast<const btCollisionObject*>(p->m_clientObject);
@@ -50,7 +52,8 @@ struct PairFilter : btOverlapFilterCallback {
 
 // Trigger pairs stay in the pair cache (they are tested after the step) but never reach the
 // solver's narrow phase.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
   const ObjectInfo* a = InfoOf(ObjectOf(pair.m_pProxy0));
   const ObjectInfo* b = InfoOf(ObjectOf(pair.m_pProxy1));
   if (!a || !b || a->kind == ObjectKind::Trigger || b->kind == ObjectKind::Trigger) {
@@ -114,7 +117,8 @@ void ReadChain(const Transform& t, Chain& out) {
 bool ChainMatches(const Transform& t, const Chain& chain) {
   size_t i = 0;
   for (const Transform* p = &t; p; p = p->parent(), ++i)
-    if (i >= chain.size() || chain[i].transform != p || chain[i].version != p->version()) return false;
+    if (i >= chain.size() || chain[i].transform != p || chain[i].version != p->version())
+      return false;
   return i == chain.size();
 }
 
@@ -147,6 +151,8 @@ WorldImpl::~WorldImpl() {
     current_ = nullptr;
     gCompoundChildShapePairCallback = nullptr;
     gCompoundCompoundChildShapePairCallback = nullptr;
+    gCalculateCombinedFrictionCallback = &btManifoldResult::calculateCombinedFriction;
+    gCalculateCombinedRestitutionCallback = &btManifoldResult::calculateCombinedRestitution;
   }
 }
 
@@ -158,8 +164,8 @@ void WorldImpl::CreateWorld() {
   filter_ = std::make_unique<PairFilter>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                     config_.get());
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                     solver_.get(), config_.get());
   world_->setGravity(ToBt(gravity_));
   // Static objects get their bounds updated when they are moved, not every step.
   world_->setForceUpdateAllAabbs(false);
@@ -198,7 +204,8 @@ void WorldImpl::AddBody(RigidBody& rb) {
   if (rb.slot_) return;
   const Transform* t = &rb.transform();
   if (bodyByTransform_.count(t)) {
-    LogErrorf("'{}' has more than one enabled RigidBody; only the first one is simulated", rb.gameObject().path());
+    LogErrorf("'{}' has more than one enabled RigidBody; only the first one is simulated",
+              rb.gameObject().path());
     return;
   }
   auto slot = std::make_unique<BodySlot>();
@@ -206,7 +213,8 @@ void WorldImpl::AddBody(RigidBody& rb) {
   b.rb = &rb;
   b.serial = ++nextSerial_;
   b.empty = std::make_unique<btEmptyShape>();
-  btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get(), btVector3(0.1f, 0.1f, 0.1f));
+  btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get(),
+                                              btVector3(0.1f, 0.1f, 0.1f));
   ci.m_friction = kFriction;
   ci.m_restitution = 0.0f;
   ci.m_linearSleepingThreshold = kSleepLinear;
@@ -247,7 +255,8 @@ void WorldImpl::RemoveBody(RigidBody& rb) {
   if (it != bodyByTransform_.end() && it->second == b) bodyByTransform_.erase(it);
   rb.slot_ = nullptr;
   rb.pendingVelocity_ = rb.pendingAngularVelocity_ = glm::vec3(0.0f);
-  bodies_.erase(std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; }));
+  bodies_.erase(
+      std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; }));
   bodiesChanged_ = true;
 }
 
@@ -278,7 +287,8 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   Unplace(*s);
   DetachFromOwner(*s);
   c.slot_ = nullptr;
-  colliders_.erase(std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == s; }));
+  colliders_.erase(
+      std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == s; }));
 
   // Its contacts end now; exit goes out after the collider has left the world.
   std::vector<std::pair<ContactKey, Contact>> ended;
@@ -362,8 +372,12 @@ ShapeParams WorldImpl::CurrentParams(const ColliderSlot& s) const {
   p.center = c.center;
   p.scale = s.scale;
   switch (s.kind) {
-    case ShapeKind::Box: p.size = static_cast<const BoxCollider&>(c).size; break;
-    case ShapeKind::Sphere: p.radius = static_cast<const SphereCollider&>(c).radius; break;
+    case ShapeKind::Box:
+      p.size = static_cast<const BoxCollider&>(c).size;
+      break;
+    case ShapeKind::Sphere:
+      p.radius = static_cast<const SphereCollider&>(c).radius;
+      break;
     case ShapeKind::Capsule: {
       auto& cc = static_cast<const CapsuleCollider&>(c);
       p.radius = cc.radius;
@@ -406,7 +420,8 @@ void WorldImpl::SyncCollider(ColliderSlot& s) {
       size_t k = 0;
       while (k < scratch_.size() && scratch_[k].transform != ownerT) ++k;
       bool same = k == s.ownerLink && k <= s.chain.size() &&
-                  std::equal(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(k), s.chain.begin()) &&
+                  std::equal(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(k),
+                             s.chain.begin()) &&
                   ownerT->lossyScale() == s.ownerScale;
       if (!same) s.owner->dirty = true;
     } else {
@@ -440,7 +455,8 @@ void WorldImpl::Unplace(ColliderSlot& s) {
     world_->removeCollisionObject(s.object.get());
     s.object.reset();
   }
-  if (s.owner && std::find(s.owner->parts.begin(), s.owner->parts.end(), &s) != s.owner->parts.end()) {
+  if (s.owner &&
+      std::find(s.owner->parts.begin(), s.owner->parts.end(), &s) != s.owner->parts.end()) {
     // The compound points at this collider's shape: take it apart before the shape can go.
     BodySlot& b = *s.owner;
     RemoveBodyFromWorld(b);
@@ -514,7 +530,8 @@ void WorldImpl::WakeAround(btCollisionObject& o) {
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
       auto* obj = const_cast<btCollisionObject*>(ObjectOf(proxy));
-      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject())
+        rb->activate(true);
       return true;
     }
   } waker;
@@ -656,7 +673,8 @@ void WorldImpl::RebuildBody(BodySlot& b) {
   } else {
     float m = rb.mass;
     if (!(m > 0.0f) || !std::isfinite(m)) {
-      LogErrorf("RigidBody on '{}': field mass is {}, but it must be above 0; 1 is used", rb.gameObject().path(), m);
+      LogErrorf("RigidBody on '{}': field mass is {}, but it must be above 0; 1 is used",
+                rb.gameObject().path(), m);
       m = 1.0f;
     }
     btVector3 inertia(0, 0, 0);
@@ -666,7 +684,8 @@ void WorldImpl::RebuildBody(BodySlot& b) {
       b.compound->calculateLocalInertia(m, inertia);
     else
       inertia = btVector3(0.1f, 0.1f, 0.1f) * m;
-    b.body->setCollisionFlags(b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.body->setCollisionFlags(b.body->getCollisionFlags() &
+                              ~btCollisionObject::CF_KINEMATIC_OBJECT);
     b.body->setMassProps(m, inertia);
   }
   b.body->updateInertiaTensor();

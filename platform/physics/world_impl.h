@@ -93,7 +93,7 @@ struct MeshData {
   std::vector<btScalar> vertices;  // xyz, scale applied
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> array;
-  std::vector<glm::vec4> planes;   // convex: outward unit normal and offset (n.p = w)
+  std::vector<glm::vec4> planes;  // convex: outward unit normal and offset (n.p = w)
   glm::vec3 boundsCenter{0.0f};
   float boundsRadius = 0.0f;
 };
@@ -112,18 +112,18 @@ struct ColliderSlot {
   std::unique_ptr<btCollisionShape> shape;  // null when the data gives no valid shape
   std::unique_ptr<MeshData> mesh;
   float volume = 0.0f;
-  bool concave = false;        // a triangle mesh shape (not a hull)
-  glm::vec3 halfExtents{0.0f}; // box
-  float rayRadius = 0.0f;      // sphere, capsule
-  float halfHeight = 0.0f;     // capsule: half the length of the straight part
-  int axis = 1;                // capsule
+  bool concave = false;         // a triangle mesh shape (not a hull)
+  glm::vec3 halfExtents{0.0f};  // box
+  float rayRadius = 0.0f;       // sphere, capsule
+  float halfHeight = 0.0f;      // capsule: half the length of the straight part
+  int axis = 1;                 // capsule
 
   // Pose.
   Chain chain;
-  glm::vec3 scale{1.0f};         // lossy scale of the collider's transform as last read
-  size_t ownerLink = 0;          // parts: index of the owner's transform in `chain`
-  glm::vec3 ownerScale{1.0f};    // parts: the owner's lossy scale when placed
-  glm::vec3 shapePos{0.0f};      // own objects: world pose of the shape
+  glm::vec3 scale{1.0f};       // lossy scale of the collider's transform as last read
+  size_t ownerLink = 0;        // parts: index of the owner's transform in `chain`
+  glm::vec3 ownerScale{1.0f};  // parts: the owner's lossy scale when placed
+  glm::vec3 shapePos{0.0f};    // own objects: world pose of the shape
   glm::quat shapeRot{1.0f, 0.0f, 0.0f, 0.0f};
 
   // Placement.
@@ -161,7 +161,8 @@ struct BodySlot {
 
   // Input for the next step.
   glm::vec3 force{0.0f}, acceleration{0.0f}, impulse{0.0f}, velocityChange{0.0f};
-  glm::vec3 torque{0.0f}, angularAcceleration{0.0f}, angularImpulse{0.0f}, angularVelocityChange{0.0f};
+  glm::vec3 torque{0.0f}, angularAcceleration{0.0f}, angularImpulse{0.0f},
+      angularVelocityChange{0.0f};
   bool hasMovePosition = false, hasMoveRotation = false;
   glm::vec3 movePosition{0.0f};
   glm::quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -184,8 +185,8 @@ struct ContactKey {
 struct Contact {
   Collider* a = nullptr;  // the collider of `lo`
   Collider* b = nullptr;
-  bool entered = false;   // enter has been sent
-  bool exiting = false;   // found gone; exit not yet sent
+  bool entered = false;  // enter has been sent
+  bool exiting = false;  // found gone; exit not yet sent
 };
 
 enum class TriggerEvent { Enter, Stay, Exit };
@@ -209,8 +210,9 @@ class WorldImpl {
   void Step(float dt);
   void SceneUnloading(Scene& scene);
 
-  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
-               QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all);
+  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+               LayerMask mask, QueryTriggerInteraction triggers, RaycastHit* closest,
+               std::vector<RaycastHit>* all);
 
   glm::vec3 gravity() const { return gravity_; }
   void setGravity(const glm::vec3& g);
@@ -254,12 +256,12 @@ class WorldImpl {
 
   void UpdateTriggers();
   bool Overlaps(const ColliderSlot& a, const ColliderSlot& b);
-  void Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b, SceneObject* aBody, SceneObject* bBody,
-            const Scene* skip);
+  void Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b, SceneObject* aBody,
+            SceneObject* bBody, const Scene* skip);
   static SceneObject* BodyObjectOf(const Collider* c);
 
-  bool RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d, float maxDistance,
-                       float& t, glm::vec3& normal) const;
+  bool RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d,
+                       float maxDistance, float& t, glm::vec3& normal) const;
 
   static WorldImpl* current_;
 

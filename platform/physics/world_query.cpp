@@ -14,7 +14,9 @@ namespace hl::physics_detail {
 
 namespace {
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 struct Candidate {
   float t;
@@ -28,7 +30,8 @@ struct BroadphaseRay : btBroadphaseRayCallback {
   std::vector<const ObjectInfo*>* out = nullptr;
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (auto* info = o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr) out->push_back(info);
+    if (auto* info = o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr)
+      out->push_back(info);
     return true;
   }
 };
@@ -37,7 +40,8 @@ struct BroadphaseRay : btBroadphaseRayCallback {
 struct MeshRay : btTriangleRaycastCallback {
   bool hit = false;
   btVector3 normal{0, 0, 0};
-  MeshRay(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to, kF_FilterBackfaces) {}
+  MeshRay(const btVector3& from, const btVector3& to)
+      : btTriangleRaycastCallback(from, to, kF_FilterBackfaces) {}
   btScalar reportHit(const btVector3& n, btScalar fraction, int, int) override {
     hit = true;
     normal = n;
@@ -47,8 +51,8 @@ struct MeshRay : btTriangleRaycastCallback {
 
 }  // namespace
 
-bool WorldImpl::RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d, float maxDistance,
-                                float& t, glm::vec3& normal) const {
+bool WorldImpl::RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d,
+                                float maxDistance, float& t, glm::vec3& normal) const {
   if (!s.shape) return false;
   btTransform wt = ShapeWorldTransform(s);
   glm::vec3 pos;
@@ -66,9 +70,15 @@ bool WorldImpl::RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const
   glm::vec3 ln(0.0f);
   bool hit = false;
   switch (s.kind) {
-    case ShapeKind::Box: hit = RayBox(lo, ld, s.halfExtents, t, ln); break;
-    case ShapeKind::Sphere: hit = RaySphere(lo, ld, s.rayRadius, t, ln); break;
-    case ShapeKind::Capsule: hit = RayCapsule(lo, ld, s.rayRadius, s.halfHeight, s.axis, t, ln); break;
+    case ShapeKind::Box:
+      hit = RayBox(lo, ld, s.halfExtents, t, ln);
+      break;
+    case ShapeKind::Sphere:
+      hit = RaySphere(lo, ld, s.rayRadius, t, ln);
+      break;
+    case ShapeKind::Capsule:
+      hit = RayCapsule(lo, ld, s.rayRadius, s.halfHeight, s.axis, t, ln);
+      break;
     case ShapeKind::Mesh: {
       if (!s.mesh) break;
       if (!s.concave) {
@@ -95,18 +105,19 @@ bool WorldImpl::RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const
   return true;
 }
 
-bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
-                        QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all) {
+bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                        LayerMask mask, QueryTriggerInteraction triggers, RaycastHit* closest,
+                        std::vector<RaycastHit>* all) {
   if (closest) *closest = RaycastHit{};
   if (all) all->clear();
-  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f) return false;
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f)
+    return false;
   const float len = glm::length(direction);
   if (!(len > 0.0f) || !std::isfinite(len)) return false;
   const glm::vec3 d = direction / len;
   Sync();
-  const bool hitTriggers =
-      triggers == QueryTriggerInteraction::Collide ||
-      (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers_);
+  const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
+                           (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers_);
 
   // Beyond the bounds of everything there is nothing to find: that makes infinite rays finite.
   btVector3 bmin, bmax;
@@ -145,7 +156,9 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
     }
   }
   if (hits.empty()) return false;
-  auto nearer = [](const Candidate& x, const Candidate& y) { return x.t != y.t ? x.t < y.t : x.serial < y.serial; };
+  auto nearer = [](const Candidate& x, const Candidate& y) {
+    return x.t != y.t ? x.t < y.t : x.serial < y.serial;
+  };
   auto fill = [&](const Candidate& h, RaycastHit& out) {
     const ColliderSlot& s = *h.slot;
     out.point = origin + d * h.t;

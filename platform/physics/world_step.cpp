@@ -13,9 +13,13 @@ namespace hl::physics_detail {
 
 namespace {
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-btVector3 Mul(const btVector3& a, const btVector3& b) { return btVector3(a.x() * b.x(), a.y() * b.y(), a.z() * b.z()); }
+btVector3 Mul(const btVector3& a, const btVector3& b) {
+  return btVector3(a.x() * b.x(), a.y() * b.y(), a.z() * b.z());
+}
 
 const ObjectInfo* InfoOfPairProxy(const btBroadphaseProxy* p) {
   auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
@@ -24,9 +28,12 @@ const ObjectInfo* InfoOfPairProxy(const btBroadphaseProxy* p) {
 
 const char* HookName(TriggerEvent e) {
   switch (e) {
-    case TriggerEvent::Enter: return "OnTriggerEnter";
-    case TriggerEvent::Stay: return "OnTriggerStay";
-    case TriggerEvent::Exit: return "OnTriggerExit";
+    case TriggerEvent::Enter:
+      return "OnTriggerEnter";
+    case TriggerEvent::Stay:
+      return "OnTriggerStay";
+    case TriggerEvent::Exit:
+      return "OnTriggerExit";
   }
   return "OnTrigger";
 }
@@ -136,7 +143,8 @@ void WorldImpl::WriteBack(BodySlot& b, float dt) {
     for (int i = 0; i < 3; ++i)
       if (freeze[i]) p[i] = b.prePos[i];
     if (!Finite(p) || !std::isfinite(r.w)) {
-      LogErrorf("RigidBody on '{}' left the valid range of the simulation and was stopped", rb.gameObject().path());
+      LogErrorf("RigidBody on '{}' left the valid range of the simulation and was stopped",
+                rb.gameObject().path());
       body.setLinearVelocity(btVector3(0, 0, 0));
       body.setAngularVelocity(btVector3(0, 0, 0));
       body.setCenterOfMassTransform(BulletPose(b));
@@ -215,8 +223,10 @@ void WorldImpl::UpdateTriggers() {
         found.push_back({{a->serial, b->serial}, a->collider, b->collider});
       }
   }
-  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
-  found.erase(std::unique(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key == y.key; }),
+  std::sort(found.begin(), found.end(),
+            [](const Found& x, const Found& y) { return x.key < y.key; });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const Found& x, const Found& y) { return x.key == y.key; }),
               found.end());
 
   // Merge with the previous step's contacts: gone ones exit (first), new ones enter, the rest stay.
@@ -233,7 +243,8 @@ void WorldImpl::UpdateTriggers() {
   }
   for (const Found& f : found) {
     auto [it, added] = contacts_.try_emplace(f.key, Contact{f.a, f.b, false, false});
-    events.emplace_back(f.key, added || !it->second.entered ? TriggerEvent::Enter : TriggerEvent::Stay);
+    events.emplace_back(f.key,
+                        added || !it->second.entered ? TriggerEvent::Enter : TriggerEvent::Stay);
   }
 
   // Handlers may enable, disable or destroy anything: every event is checked against the
@@ -245,7 +256,9 @@ void WorldImpl::UpdateTriggers() {
       if (!it->second.exiting) continue;
       Contact ct = it->second;
       contacts_.erase(it);
-      if (ct.entered) Send(TriggerEvent::Exit, key, *ct.a, *ct.b, BodyObjectOf(ct.a), BodyObjectOf(ct.b), nullptr);
+      if (ct.entered)
+        Send(TriggerEvent::Exit, key, *ct.a, *ct.b, BodyObjectOf(ct.a), BodyObjectOf(ct.b),
+             nullptr);
     } else {
       if (it->second.exiting) continue;
       TriggerEvent e = it->second.entered ? TriggerEvent::Stay : TriggerEvent::Enter;
@@ -257,8 +270,8 @@ void WorldImpl::UpdateTriggers() {
   }
 }
 
-void WorldImpl::Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b, SceneObject* aBody,
-                     SceneObject* bBody, const Scene* skip) {
+void WorldImpl::Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b,
+                     SceneObject* aBody, SceneObject* bBody, const Scene* skip) {
   struct Target {
     SceneObject* object;
     Collider* other;
@@ -284,9 +297,15 @@ void WorldImpl::Send(TriggerEvent e, const ContactKey& key, Collider& a, Collide
       Collider& other = *targets[i].other;
       Engine::Guard(c, hook, [&] {
         switch (e) {
-          case TriggerEvent::Enter: c->OnTriggerEnter(other); break;
-          case TriggerEvent::Stay: c->OnTriggerStay(other); break;
-          case TriggerEvent::Exit: c->OnTriggerExit(other); break;
+          case TriggerEvent::Enter:
+            c->OnTriggerEnter(other);
+            break;
+          case TriggerEvent::Stay:
+            c->OnTriggerStay(other);
+            break;
+          case TriggerEvent::Exit:
+            c->OnTriggerExit(other);
+            break;
         }
       });
     }

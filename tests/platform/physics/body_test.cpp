@@ -24,6 +24,60 @@ TEST_F(PhysicsTest, DroppedBoxLandsOnFloorAndRests) {
   EXPECT_TRUE(rb->IsSleeping());
 }
 
+TEST_F(PhysicsTest, DroppedShapesRestOnBoxAndMeshFloors) {
+  struct Case {
+    const char* what;
+    bool meshFloor;
+    int shape;  // 0 box, 1 sphere r 0.3, 2 upright capsule r 0.3 h 2, 3 "Cube" mesh on the body
+    float restY;
+  };
+  const Case cases[] = {
+      {"box on box", false, 0, 0.5f},       {"sphere on mesh", true, 1, 0.3f},
+      {"capsule on box", false, 2, 1.0f},   {"capsule on mesh", true, 2, 1.0f},
+      {"mesh hull on mesh", true, 3, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SceneObject* floor = Object("Floor", {0, 0, 0});
+    if (c.meshFloor) {
+      floor->AddComponent<MeshCollider>()->mesh = "Plane";
+    } else {
+      floor->transform().setPosition({0, -0.5f, 0});
+      floor->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    }
+    SceneObject* o = Object("Thing", {0.3f, 2.5f, -0.2f});
+    auto* rb = o->AddComponent<RigidBody>();
+    rb->constraints = RigidbodyConstraints::FreezeRotation;  // the capsule stays upright
+    switch (c.shape) {
+      case 0:
+        o->AddComponent<BoxCollider>();
+        break;
+      case 1:
+        o->AddComponent<SphereCollider>()->radius = 0.3f;
+        break;
+      case 2: {
+        auto* cap = o->AddComponent<CapsuleCollider>();
+        cap->radius = 0.3f;
+        cap->height = 2.0f;
+        break;
+      }
+      case 3:
+        o->AddComponent<MeshCollider>()->mesh = "Cube";
+        break;
+    }
+    Steps(150);
+    EXPECT_NEAR(o->transform().position().y, c.restY, 0.005f) << c.what;
+    EXPECT_LT(glm::length(rb->velocity()), 0.05f) << c.what;
+    Destroy(floor);
+    Destroy(o);
+    Steps(1);
+  }
+  // The concave mesh on a dynamic body was replaced by its hull, with a line saying so.
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log_.Contains(
+      "MeshCollider on 'Thing': a non-convex mesh cannot move with a dynamic RigidBody; its "
+      "convex hull is used (set convex, or make the body kinematic)"));
+}
+
 TEST_F(PhysicsTest, FallFollowsGravityOneStepPerPhysicsStep) {
   SceneObject* ball = Object("Ball", {0, 10, 0});
   auto* rb = ball->AddComponent<RigidBody>();
@@ -93,7 +147,8 @@ TEST_F(PhysicsTest, TransformMovedByCodeTeleportsBody) {
   box->transform().setPosition({5, 4, 0});
   rb->setVelocity({1, 0, 0});
   Steps(1);
-  EXPECT_NEAR(box->transform().position().x, 5.02f, 1e-4f);  // moved from the new place, velocity kept
+  EXPECT_NEAR(box->transform().position().x, 5.02f,
+              1e-4f);  // moved from the new place, velocity kept
   EXPECT_LT(box->transform().position().y, 4.0f);
   EXPECT_GT(box->transform().position().y, 3.9f);
   // The teleport is visible to ray casts straight away, without a step in between.
@@ -202,7 +257,8 @@ TEST_F(PhysicsTest, StackOfBodiesRepeatsExactly) {
     Floor();
     std::vector<RigidBody*> bodies;
     for (int i = 0; i < 6; ++i) {
-      SceneObject* b = DynamicBox("Box" + std::to_string(i), {0.04f * i, 0.5f + 1.001f * i, -0.03f * i});
+      SceneObject* b =
+          DynamicBox("Box" + std::to_string(i), {0.04f * i, 0.5f + 1.001f * i, -0.03f * i});
       b->transform().setEulerAngles({0, 7.0f * i, 0});
       bodies.push_back(b->GetComponent<RigidBody>());
     }
