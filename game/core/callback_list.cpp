@@ -15,16 +15,16 @@ size_t CallbackList::Count(const Callback& c) const {
 
 void CallbackList::Run() {
   if (entries_.empty()) return;
-  // A run may re-enter (a callback that runs the list again): fall back to a local copy.
-  std::vector<Callback> local;
-  std::vector<Callback>& snapshot = running_.empty() ? running_ : local;
-  snapshot.assign(entries_.begin(), entries_.end());
+  // A run may re-enter (a callback that runs the list again): that one uses a local copy.
+  std::vector<Step> local;
+  std::vector<Step>& snapshot = running_.empty() ? running_ : local;
+  for (const Callback& c : entries_) snapshot.push_back({c.target.lifeToken().get(), c.invoke});
   struct Clear {
-    std::vector<Callback>& v;
+    std::vector<Step>& v;
     ~Clear() { v.clear(); }
   } clear{snapshot};
-  for (const Callback& c : snapshot)
-    if (Component* target = c.target.get()) c.invoke(*target);
+  for (const Step& step : snapshot)
+    if (Object* target = step.token ? step.token->target : nullptr) step.invoke(*static_cast<Component*>(target));
 }
 
 }  // namespace hl

@@ -31,8 +31,14 @@ class CallbackList {
   bool empty() const { return entries_.empty(); }
 
  private:
+  // What a run walks over: raw life tokens are enough, since a destroyed component's memory
+  // (and its token) lasts until the end of the frame.
+  struct Step {
+    const LifeToken* token;
+    void (*invoke)(Component&);
+  };
   std::vector<Callback> entries_;
-  std::vector<Callback> running_;  // reused between runs: no allocation per frame
+  std::vector<Step> running_;  // reused between runs: no allocation per frame
 };
 
 // The participants' tick interfaces.

@@ -49,6 +49,8 @@ class Ref {
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
   void reset() { token_.reset(); }
+  // For code that must hold many references cheaply for a moment (within one frame).
+  const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
 
  private:
   template <class U>
