@@ -167,6 +167,68 @@ TEST_F(PhysicsTest, TransformMovedByCodeTeleportsBody) {
   EXPECT_EQ(hit.transform.get(), &box->transform());
 }
 
+TEST_F(PhysicsTest, CompoundBodyRestsOnAllItsParts) {
+  // A body whose own sphere sits at its origin and a second one 2 m along x on a child: the
+  // centre of mass lies between them, away from the transform.
+  Floor();
+  SceneObject* body = Object("Dumbbell", {1, 2, 0});
+  body->AddComponent<RigidBody>();
+  body->AddComponent<SphereCollider>()->radius = 0.25f;
+  SceneObject* far = Object("Far", {3, 2, 0}, &body->transform());
+  far->AddComponent<SphereCollider>()->radius = 0.25f;
+  Steps(150);
+  EXPECT_NEAR(body->transform().position().y, 0.25f, 0.005f);
+  EXPECT_NEAR(far->transform().position().y, 0.25f, 0.005f);
+  EXPECT_NEAR(body->transform().position().x, 1.0f, 0.01f);
+  EXPECT_NEAR(far->transform().position().x, 3.0f, 0.01f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({3, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.collider.get(), far->GetComponent<SphereCollider>());
+  EXPECT_NEAR(hit.point.y, 0.5f, 0.005f);
+}
+
+TEST_F(PhysicsTest, HeldBodyFollowsItsHolderAndFallsWhenLetGo) {
+  // Picking up: parent the body to a holder and make it kinematic; putting down undoes both.
+  Floor();
+  SceneObject* cup = DynamicBox("Cup", {0, 0.5f, 0}, glm::vec3(0.4f));
+  auto* rb = cup->GetComponent<RigidBody>();
+  Steps(20);
+  SceneObject* hand = Object("Hand", {0, 2, 0});
+  cup->transform().SetPositionAndRotation(hand->transform().position(), hand->transform().rotation());
+  cup->transform().SetParent(&hand->transform());
+  rb->isKinematic = true;
+  for (int i = 0; i < 25; ++i) {
+    hand->transform().Translate({0.1f, 0, 0});
+    Steps(1);
+  }
+  EXPECT_NEAR(cup->transform().position().x, 2.5f, 1e-4f);
+  EXPECT_NEAR(cup->transform().position().y, 2.0f, 1e-4f);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({2.5f, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.rigidbody.get(), rb);
+
+  cup->transform().DetachFromParent();
+  rb->isKinematic = false;
+  Steps(100);
+  EXPECT_NEAR(cup->transform().position().y, 0.2f, 0.005f);
+}
+
+TEST_F(PhysicsTest, IgnoredLayersPassThroughEachOther) {
+  Physics::IgnoreLayerCollision(8, 9);
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+  StaticBox("Floor", {0, -0.5f, 0}, {20, 1, 20}, 8);
+  SceneObject* ghost = DynamicBox("Ghost", {0, 1, 0});
+  ghost->setLayer(9);
+  Steps(50);
+  EXPECT_LT(ghost->transform().position().y, -2.0f);
+  // Allowed again, the next body lands.
+  Physics::IgnoreLayerCollision(8, 9, false);
+  SceneObject* box = DynamicBox("Box", {3, 1, 0});
+  box->setLayer(9);
+  Steps(50);
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.005f);
+}
+
 TEST_F(PhysicsTest, ForceModes) {
   struct Case {
     ForceMode mode;
