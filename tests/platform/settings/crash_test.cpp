@@ -89,13 +89,16 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
       RunWriter(folder, fds[1]);
     }
     close(fds[1]);
+    // Wait for the writer's first flush, so that slow starts (sanitizer builds) do not turn
+    // every kill into one before any work; the kill then lands at a random point after it.
+    int32_t reported = -1;
+    if (round % 2 == 1) ASSERT_EQ(read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-    int32_t reported = -1;
     for (int32_t g; read(fds[0], &g, sizeof g) == sizeof g;) reported = g;
     close(fds[0]);
 
