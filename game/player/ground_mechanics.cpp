@@ -86,13 +86,7 @@ void GroundMechanics::Grounded() {
     m_Animator->applyRootMotion = false;
   }
   SetConstraintsPositionY(m_IsGrounded);
-  if (m_IsGrounded) {
-    m_GroundCheckDistance = m_OrigGroundCheckDistance;
-    m_GroundCheckDistanceOffset = m_OrigGroundCheckDistanceOffset;
-  } else {
-    m_GroundCheckDistance = kShortProbe;
-    m_GroundCheckDistanceOffset = kShortProbe;
-  }
+  SetProbeLengths(m_IsGrounded);
 }
 
 bool GroundMechanics::CanMove(glm::vec3 moveDir) {
@@ -116,20 +110,13 @@ void GroundMechanics::HandleGroundedMovement(bool jump) {
     static std::mt19937 rng{std::random_device{}()};
     m_AudioSource->PlayOneShot(PlayerSFX[std::uniform_int_distribution<size_t>(0, 1)(rng)]);
   }
-  m_GroundCheckDistance = kShortProbe;
-  m_GroundCheckDistanceOffset = kShortProbe;
+  SetProbeLengths(false);
 }
 
 void GroundMechanics::HandleAirborneMovement() {
   const glm::vec3 g = Physics::gravity();
   m_Rigidbody->AddForce(g * m_GravityMultiplier - g);
-  if (m_Rigidbody->velocity().y < 0.0f) {
-    m_GroundCheckDistance = m_OrigGroundCheckDistance;
-    m_GroundCheckDistanceOffset = m_OrigGroundCheckDistanceOffset;
-  } else {
-    m_GroundCheckDistance = kShortProbe;
-    m_GroundCheckDistanceOffset = kShortProbe;
-  }
+  SetProbeLengths(m_Rigidbody->velocity().y < 0.0f);
 }
 
 void GroundMechanics::UpdateAnimator(glm::vec3 move) {
@@ -140,6 +127,11 @@ void GroundMechanics::UpdateAnimator(glm::vec3 move) {
   m_Animator->SetBool(kCanMoveParam, CanMoveForward);
   const bool moving = move.x != 0.0f || move.y != 0.0f || move.z != 0.0f;
   m_Animator->speed = (m_IsGrounded && moving) ? m_AnimSpeedMultiplier : 1.0f;
+}
+
+void GroundMechanics::SetProbeLengths(bool full) {
+  m_GroundCheckDistance = full ? m_OrigGroundCheckDistance : kShortProbe;
+  m_GroundCheckDistanceOffset = full ? m_OrigGroundCheckDistanceOffset : kShortProbe;
 }
 
 void GroundMechanics::SetConstraintsPositionY(bool freez) {

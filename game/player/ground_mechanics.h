@@ -68,6 +68,8 @@ class GroundMechanics : public Behaviour, public IFixedUpdateOptimizer {
   void SetConstraintsPositionY(bool freez);
 
  private:
+  // Full: the scene's probe lengths; otherwise the short 0.01 probes of a jump.
+  void SetProbeLengths(bool full);
   bool ready_ = false;  // the body, controller and audio source were found at start
 };
 
