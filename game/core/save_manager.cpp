@@ -9,11 +9,6 @@
 
 namespace hl {
 
-void SaveManager::Awake() {
-  CacheInstance();
-  JoinInitList(this);
-}
-
 int SaveManager::Activity() const { return Settings().GetInt("Activity", 0); }
 void SaveManager::Activity(int value) { Settings().SetInt("Activity", value); }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Saved progress: the player's cash and the current activity, read from and written to the
 // settings store at every access (no copies kept), and the on-screen cash labels.
-#include "game/core/instance_accessor.h"
-#include "platform/core/component.h"
+#include "game/core/hub_manager.h"
 #include "platform/ui/text.h"
 
 #include <string>
@@ -10,14 +9,9 @@
 
 namespace hl {
 
-class SaveManager : public Behaviour, public InstanceAccessor<SaveManager> {
+class SaveManager : public HubManager<SaveManager> {
  public:
-  bool InitFromGameManager = true;
   std::vector<Ref<Text>> Cashtxt;
-
-  using InstanceAccessor<SaveManager>::Instance;
-
-  void Awake() override;
 
   int Activity() const;
   void Activity(int value);

@@ -12,11 +12,6 @@
 
 namespace hl {
 
-void ActivityManager::Awake() {
-  CacheInstance();
-  JoinInitList(this);
-}
-
 void ActivityManager::Init() {
   saveManager = SaveManager::Instance();
   GetActivites();

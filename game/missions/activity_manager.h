@@ -1,8 +1,7 @@
 #pragma once
 // The chain of activities: the children of one container, the child index being the level
 // index stored under "Activity".
-#include "game/core/instance_accessor.h"
-#include "platform/core/component.h"
+#include "game/core/hub_manager.h"
 
 #include <vector>
 
@@ -11,18 +10,13 @@ namespace hl {
 class Activity;
 class SaveManager;
 
-class ActivityManager : public Behaviour, public InstanceAccessor<ActivityManager> {
+class ActivityManager : public HubManager<ActivityManager> {
  public:
-  bool InitFromGameManager = true;
   Ref<SceneObject> Activities;
   std::vector<Ref<SceneObject>> Activity;
   Ref<hl::Activity> CurrentACtivity;
   int currentActiveLevel = 0;
   Ref<SaveManager> saveManager;
-
-  using InstanceAccessor<ActivityManager>::Instance;
-
-  void Awake() override;
 
   void Init();
   void GetRefferences();

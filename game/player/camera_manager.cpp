@@ -18,15 +18,6 @@ constexpr float kFarLayerDistance = 35.0f;
 const int kHitCamera = AnimationController::StringToHash("HitCamera");
 }  // namespace
 
-void CameraManager::Awake() {
-  CacheInstance();
-  JoinInitList(this);
-}
-
-void CameraManager::Start() {
-  if (!InitFromGameManager) Init();
-}
-
 void CameraManager::AddUpdate() { AddToTickList(this); }
 void CameraManager::RemoveUpdate() { RemoveFromTickList(this); }
 

@@ -3,7 +3,7 @@
 // the first-person camera, the shake controllers and the per-layer draw distances. Each
 // frame it hands drag input to the orbit camera.
 #include "game/core/callback_list.h"
-#include "game/core/instance_accessor.h"
+#include "game/core/hub_manager.h"
 #include "platform/anim/animation_controller.h"
 #include "platform/camera/blend.h"
 #include "platform/camera/camera.h"
@@ -18,9 +18,8 @@ namespace hl {
 class GameManager;
 class ControllerInputManager;
 
-class CameraManager : public Behaviour, public IUpdateOptimizer, public InstanceAccessor<CameraManager> {
+class CameraManager : public HubManager<CameraManager>, public IUpdateOptimizer {
  public:
-  bool InitFromGameManager = true;
   Ref<Transform> Target;
   Ref<hl::CameraBrain> CameraBrain;
   Ref<OrbitCamera> MainCamera;
@@ -32,10 +31,7 @@ class CameraManager : public Behaviour, public IUpdateOptimizer, public Instance
   Ref<ControllerInputManager> Controller;
   BlendDefinition BlendMode{BlendStyle::Cut, 1.0f};
 
-  using InstanceAccessor<CameraManager>::Instance;
-
-  void Awake() override;
-  void Start() override;
+  void InitOnStart() { Init(); }
   void OnEnable() override { AddUpdate(); }
   void OnDisable() override { RemoveUpdate(); }
 

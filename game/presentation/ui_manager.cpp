@@ -12,15 +12,6 @@
 
 namespace hl {
 
-void UIManager::Awake() {
-  CacheInstance();
-  JoinInitList(this);
-}
-
-void UIManager::Start() {
-  if (!InitFromGameManager) Init();
-}
-
 void UIManager::AddUpdate() { AddToTickList(this); }
 void UIManager::RemoveUpdate() { RemoveFromTickList(this); }
 void UIManager::TickUpdate() { HudFader(); }

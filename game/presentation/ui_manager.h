@@ -3,7 +3,7 @@
 // sets for walking, driving and riding, the result panels, the hint, the button click, the
 // clock, and scene loads behind the loading panel.
 #include "game/core/callback_list.h"
-#include "game/core/instance_accessor.h"
+#include "game/core/hub_manager.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
 #include "platform/scene/asset.h"
@@ -21,9 +21,8 @@ namespace hl {
 
 class GameManager;
 
-class UIManager : public Behaviour, public IUpdateOptimizer, public InstanceAccessor<UIManager> {
+class UIManager : public HubManager<UIManager>, public IUpdateOptimizer {
  public:
-  bool InitFromGameManager = true;
   Ref<CanvasGroup> ControlsGroup;
   Asset<AudioClip> ButtonSound;
   std::vector<Ref<SceneObject>> PlayerControls;
@@ -42,10 +41,7 @@ class UIManager : public Behaviour, public IUpdateOptimizer, public InstanceAcce
   bool isFocus = false;
   int DoubleCoins = 0;
 
-  using InstanceAccessor<UIManager>::Instance;
-
-  void Awake() override;
-  void Start() override;
+  void InitOnStart() { Init(); }
   void OnEnable() override { AddUpdate(); }
   void OnDisable() override { RemoveUpdate(); }
 

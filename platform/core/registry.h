@@ -156,6 +156,12 @@ class TypeBuilder {
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // A field declared in a base class of T (such as a manager base's flag).
+  template <class M, class B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
+  TypeBuilder& field(const char* name, M B::*member) {
+    return field(name, static_cast<M T::*>(member));
+  }
   // Range of the field declared last (numbers outside it are scene errors).
   TypeBuilder& range(double min, double max) {
     info_.fields.back().min = min;
