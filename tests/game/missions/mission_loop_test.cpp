@@ -289,6 +289,12 @@ TEST_F(MissionLoopTest, ChangePlayerSwitchesModelAndSkeletonAndVehicleFollows) {
   Settings().DeleteKey("CurrentPlayer");
   car->ChangePlayer();  // fresh install: the first model
   EXPECT_TRUE(car->PlayerMeshes[0]->activeSelf());
+
+  log_.Clear();
+  Settings().SetInt("CurrentPlayer", 5);  // no such vehicle model: one line, nothing changes
+  car->ChangePlayer();
+  EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_TRUE(car->PlayerMeshes[0]->activeSelf());
 }
 
 }  // namespace
