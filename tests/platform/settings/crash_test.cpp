@@ -92,7 +92,9 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
     // Wait for the writer's first flush, so that slow starts (sanitizer builds) do not turn
     // every kill into one before any work; the kill then lands at a random point after it.
     int32_t reported = -1;
-    if (round % 2 == 1) ASSERT_EQ(read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
+    if (round % 2 == 1) {
+      ASSERT_EQ(read(fds[0], &reported, sizeof reported), static_cast<ssize_t>(sizeof reported));
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
