@@ -5,6 +5,7 @@
 //   HL_STATE_SCRIPT(SetBoolOnState) {
 //     t.field("BoolString", &SetBoolOnState::BoolString);
 //   }
+#include "platform/core/macros.h"
 #include "platform/core/field_codec.h"
 
 #include <functional>
@@ -89,10 +90,6 @@ bool RegisterStateScript(const char* name, void (*body)(StateScriptBuilder<T>&))
 }
 }  // namespace detail
 
-#ifndef HL_CONCAT
-#define HL_CONCAT_INNER(a, b) a##b
-#define HL_CONCAT(a, b) HL_CONCAT_INNER(a, b)
-#endif
 
 #define HL_STATE_SCRIPT(Type)                                                                  \
   static void HL_CONCAT(hl_state_script_body_, Type)(::hl::StateScriptBuilder<Type> & t);      \

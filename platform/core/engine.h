@@ -5,6 +5,7 @@
 //   start of components not yet started; per-frame hooks; routines due; animation with
 //   root motion; late-frame hooks; scene-load progress; drawing and immediate GUI; then
 //   destroyed objects are freed.
+#include "platform/core/macros.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
 
@@ -175,8 +176,6 @@ inline TimeState& Time() { return Engine::current().time(); }
 SettingsStore& Settings();
 Application& App();
 
-#define HL_CONCAT_INNER(a, b) a##b
-#define HL_CONCAT(a, b) HL_CONCAT_INNER(a, b)
 // Registers a platform system built for every engine, e.g. HL_ENGINE_SYSTEM(PhysicsWorld, 10).
 #define HL_ENGINE_SYSTEM(Type, Order)                                                          \
   static const bool HL_CONCAT(hl_system_reg_, __LINE__) = [] {                                 \

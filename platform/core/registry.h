@@ -9,6 +9,7 @@
 //     t.op("Focus", &UIManager::Focus);
 //     t.op<void(float)>("ActivityComplete", &Activity::ActivityComplete);  // an overload
 //   }
+#include "platform/core/macros.h"
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
 #include "platform/core/field_codec.h"
@@ -243,9 +244,5 @@ bool RegisterType(const char* name, void (*body)(TypeBuilder<T>&)) {
       ::hl::detail::RegisterType<Type, Base>(#Type, &HL_CONCAT(hl_register_body_, Type));    \
   static void HL_CONCAT(hl_register_body_, Type)([[maybe_unused]] ::hl::TypeBuilder<Type> & t)
 
-#ifndef HL_CONCAT
-#define HL_CONCAT_INNER(a, b) a##b
-#define HL_CONCAT(a, b) HL_CONCAT_INNER(a, b)
-#endif
 
 }  // namespace hl

@@ -3,6 +3,7 @@
 // HL_ASSET_KIND beside its type) has a sub-folder, file extensions and a loader. An asset is
 // named by its path under the kind's folder without the extension ("click", "ui/click"),
 // loads on first use and is cached by (kind, name) until the content folder changes.
+#include "platform/core/macros.h"
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -101,10 +102,6 @@ bool RegisterAssetKind(const char* kind, const char* folder, std::vector<std::st
 }
 }  // namespace detail
 
-#ifndef HL_CONCAT
-#define HL_CONCAT_INNER(a, b) a##b
-#define HL_CONCAT(a, b) HL_CONCAT_INNER(a, b)
-#endif
 
 // HL_ASSET_KIND(AudioClip, "AudioClip", "audio", {".wav", ".ogg", ".json"}, LoadAudioClip);
 // The loader returns std::shared_ptr<const Type> and takes (path, errors).
