@@ -221,14 +221,12 @@ size_t Engine::frameListSize(int list) const {
 
 void Engine::RunList(int l, const char* hook, void (Component::*fn)()) {
   auto& list = lists_[l];
-  listIterating_[l] = true;
   const size_t n = list.size();  // entries added during the run wait for the next one
   for (size_t i = 0; i < n; ++i) {
     Behaviour* b = list[i];
     if (!b) continue;
     Guard(b, hook, [&] { (b->*fn)(); });
   }
-  listIterating_[l] = false;
   if (listDirty_[l]) {
     size_t w = 0;
     for (size_t r = 0; r < list.size(); ++r) {

@@ -149,7 +149,6 @@ class Engine {
   std::unique_ptr<Application> app_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::vector<Behaviour*> lists_[kListCount];
-  bool listIterating_[kListCount] = {};
   bool listDirty_[kListCount] = {};
   std::vector<Ref<Behaviour>> startQueue_;
   std::vector<std::coroutine_handle<RoutinePromise>> routines_;
