@@ -1,4 +1,5 @@
 // Wake / enable / start / per-frame order, re-activation, destruction, exceptions in hooks.
+#include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "tests/testkit/testkit.h"
@@ -35,6 +36,15 @@ class Tracer : public Behaviour {
 
 // Has no per-frame hook: must never sit on the per-frame list.
 class Quiet : public Behaviour {};
+
+// The immediate-GUI pass and the pause notice.
+class GuiAndPause : public Behaviour {
+ public:
+  int guiPasses = 0;
+  std::vector<bool> pauses;
+  void OnGUI() override { ++guiPasses; }
+  void OnApplicationPause(bool paused) override { pauses.push_back(paused); }
+};
 
 class LifecycleTest : public test::EngineTest {
  protected:
@@ -145,6 +155,19 @@ TEST_F(LifecycleTest, PerFrameListHoldsOnlyThoseWithTheHook) {
   Add(o, "t");
   Frames(1);
   EXPECT_EQ(engine().frameListSize(0), 1u);
+}
+
+TEST_F(LifecycleTest, GuiPassRunsEachFrameAndPauseReachesEnabledBehaviours) {
+  auto* on = SceneObject::Create("on")->AddComponent<GuiAndPause>();
+  auto* off = SceneObject::Create("off")->AddComponent<GuiAndPause>();
+  off->SetEnabled(false);
+  Frames(3);
+  EXPECT_EQ(on->guiPasses, 3);
+  EXPECT_EQ(off->guiPasses, 0);
+  engine().application().NotifyPause(true);
+  engine().application().NotifyPause(false);
+  EXPECT_EQ(on->pauses, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(off->pauses.empty());
 }
 
 TEST_F(LifecycleTest, ReparentKeepsWorldPoseOrLocalPose) {
