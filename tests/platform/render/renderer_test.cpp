@@ -1,0 +1,76 @@
+// Renderers' own material copies, material assets and their located errors, and the
+// renderer fields as scene data.
+#include "platform/render/renderer.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/scene_loader.h"
+#include "tests/testkit/testkit.h"
+
+#include <gmock/gmock.h>
+
+namespace hl {
+namespace {
+
+using ::testing::HasSubstr;
+
+class RendererTest : public test::EngineTest {
+ protected:
+  Asset<Material> Shared(const char* name) {
+    auto m = std::make_shared<Material>();
+    m->name = name;
+    return Asset<Material>(name, m);
+  }
+};
+
+TEST_F(RendererTest, OwnCopiesLeaveTheSharedAssetAndOtherRenderersAlone) {
+  Asset<Material> wood = Shared("Wood");
+  auto* a = SceneObject::Create("a")->AddComponent<MeshRenderer>();
+  auto* b = SceneObject::Create("b")->AddComponent<MeshRenderer>();
+  a->sharedMaterials = {wood};
+  b->sharedMaterials = {wood};
+  a->material()->EnableKeyword("_EMISSION");
+  a->material()->SetColor("_EmissionColor", Color(1, 0, 0, 1));
+  EXPECT_TRUE(a->DrawMaterial(0)->IsKeywordEnabled("_EMISSION"));
+  EXPECT_EQ(a->DrawMaterial(0)->GetColor("_EmissionColor"), Color(1, 0, 0, 1));
+  EXPECT_FALSE(b->DrawMaterial(0)->IsKeywordEnabled("_EMISSION"));
+  EXPECT_FALSE(wood->IsKeywordEnabled("_EMISSION"));
+  a->material()->DisableKeyword("_EMISSION");
+  EXPECT_FALSE(a->DrawMaterial(0)->IsKeywordEnabled("_EMISSION"));
+  EXPECT_EQ(a->DrawMaterial(0)->GetColor("_EmissionColor"), Color(1, 0, 0, 1));  // the colour stays
+
+  Asset<Material> glass = Shared("Glass");
+  a->sharedMaterials = {wood, wood, wood};
+  a->SetMaterials(std::vector<Asset<Material>>(a->materialCount(), glass));
+  ASSERT_EQ(a->materialCount(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(a->DrawMaterial(i), glass.get());
+  EXPECT_EQ(SceneObject::Create("c")->AddComponent<MeshRenderer>()->material(), nullptr);
+}
+
+TEST_F(RendererTest, MaterialFilesAndRendererFieldsLoadWithLocatedErrors) {
+  test::WriteFile(dir_ / "materials/Glow.json",
+                  R"({"color": [1, 1, 1], "colors": {"_EmissionColor": [0, 1, 0, 1]}, "keywords": ["_EMISSION"]})");
+  test::WriteFile(dir_ / "materials/Bad.json", "{\n  \"color\": [1, \"red\", 0],\n  \"glow\": true\n}");
+  std::vector<std::string> errors;
+  auto glow = LoadMaterial(dir_ / "materials/Glow.json", errors);
+  ASSERT_TRUE(glow) << (errors.empty() ? "" : errors[0]);
+  EXPECT_TRUE(glow->IsKeywordEnabled("_EMISSION"));
+  EXPECT_EQ(glow->GetColor("_EmissionColor"), Color(0, 1, 0, 1));
+  EXPECT_EQ(glow->color, Color(1, 1, 1, 1));
+  EXPECT_FALSE(LoadMaterial(dir_ / "materials/Bad.json", errors));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_THAT(errors[0], HasSubstr("line 2: /color"));
+  EXPECT_THAT(errors[1], HasSubstr("line 3: /glow: unknown key"));
+
+  auto r = LoadSceneText(R"({"format": 1, "objects": [{"id": "box", "name": "Box", "components": [
+      {"type": "MeshFilter", "mesh": "Sphere"}, {"type": "MeshRenderer", "materials": ["Wood", "Floor"]},
+      {"type": "SpriteRenderer", "sprite": "star", "color": [1, 1, 0, 0.5]}]}]})",
+                         "box.json", "box");
+  ASSERT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems[0].ToString());
+  auto r2 = LoadSceneText(R"({"format": 1, "objects": [{"id": "box", "name": "Box", "components": [
+      {"type": "MeshFilter", "mesh": "Teapot"}]}]})",
+                          "bad.json", "bad");
+  ASSERT_EQ(r2.problems.size(), 1u);
+  EXPECT_THAT(r2.problems[0].ToString(), HasSubstr("MeshFilter.mesh"));
+}
+
+}  // namespace
+}  // namespace hl
