@@ -54,7 +54,7 @@ std::optional<AdFormat> AdNetwork::FormatOf(const std::string& placement) const 
   return it->second;
 }
 
-void AdNetwork::Record(std::string op, std::string placement, std::string detail) {
+void AdNetwork::Record(std::string op, std::string placement, std::string detail) const {
   calls_.push_back({std::move(op), std::move(placement), std::move(detail)});
 }
 
@@ -105,7 +105,7 @@ void AdNetwork::Load(const std::string& placement) {
 bool AdNetwork::IsReady(const std::string& placement) const {
   auto it = slots_.find(placement);
   bool ready = it != slots_.end() && it->second.state == LoadState::Ready;
-  const_cast<AdNetwork*>(this)->Record("IsReady", placement, ready ? "ready" : "not ready");
+  Record("IsReady", placement, ready ? "ready" : "not ready");
   return ready;
 }
 

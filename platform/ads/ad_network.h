@@ -102,7 +102,7 @@ class AdNetwork {
     double readyAt = 0.0;
     std::optional<std::string> failure;  // set when this load is to fail
   };
-  void Record(std::string op, std::string placement, std::string detail = {});
+  void Record(std::string op, std::string placement, std::string detail = {}) const;
   void OpenPanel(const std::string& placement, AdFormat format);
   void ClosePanel();
   void PutUpBanner(const std::string& placement);
@@ -114,7 +114,7 @@ class AdNetwork {
   std::vector<std::string> pendingFailures_;  // errors for the next loads, in order
   bool initialised_ = false;
   std::map<std::string, Slot> slots_;
-  std::vector<AdCall> calls_;
+  mutable std::vector<AdCall> calls_;  // queries are recorded too
   Ref<SceneObject> panel_;
   Ref<Button> closeButton_;
   Ref<SceneObject> banner_;
