@@ -137,7 +137,7 @@ void ReadSeconds(Reader& r, const Json& obj, const char* key, double& out, bool 
   if (!it->is_number()) return r.Error(fmt::format("\"{}\" must be a number of seconds, got {}", key, JsonTypeName(*it)));
   double v = it->get<double>();
   if (!std::isfinite(v) || v < 0.0 || (positive && v == 0.0) || v > 1e7)
-    return r.Error(fmt::format("\"{}\" must be a {} number of seconds, got {}", key,
+    return r.Error(fmt::format("\"{}\" must be a {} number of seconds up to 1e7, got {}", key,
                                positive ? "positive" : "non-negative", it->dump()));
   out = v;
 }

@@ -214,7 +214,13 @@ void TimelinePlayer::Tick(float scaledDelta, float unscaledDelta) {
       Apply(end);
       return;
     case TimelineWrapMode::Loop:
-      to = end > 0.0 ? std::fmod(to - end, end) : 0.0;
+      if (end <= 0.0) {  // an empty timeline would refire its markers at 0 every frame
+        time_ = 0.0;
+        Apply(0.0);
+        return;
+      }
+      // One pass per frame at most: a frame longer than the timeline does not replay it.
+      to = std::fmod(to - end, end);
       FireBetween(0.0, to, true);
       if (gen != generation_) return;
       time_ = to;

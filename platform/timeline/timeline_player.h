@@ -65,8 +65,11 @@ class TimelinePlayer : public Behaviour {
   TimelinePlayer();
   ~TimelinePlayer() override;
 
+  // From 0, resolving the scene bindings; while playing it only resumes.
   void Play();
+  // Another asset stops the current one first.
   void Play(Asset<TimelineAsset> asset);
+  // Fires `stopped` when it was playing; the time goes back to 0.
   void Stop();
   void Pause();
   void Resume();

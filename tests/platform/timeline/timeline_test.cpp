@@ -1,3 +1,5 @@
+#include "platform/anim/animation_controller.h"
+#include "platform/anim/animator_controller_asset.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
@@ -177,6 +179,66 @@ TEST_F(TimelineTest, SignalsFireOnceWhenPassedAndOncePerLoop) {
   EXPECT_EQ(probe->hits, 5);
   EXPECT_TRUE(log_.Contains("timeline sig: signal track Events: no TimelineProbe to call Hit on"))
       << ::testing::PrintToString(log_.texts());
+}
+
+TEST_F(TimelineTest, ASignalThatStopsThePlayerEndsThePassAndHoldKeepsTheEnd) {
+  auto asset = Timeline("halt", R"({"duration": 1, "tracks": [
+      {"name": "Cutscene", "kind": "activation", "clips": [{"start": 0, "duration": 2}]},
+      {"name": "Self", "kind": "signal", "markers": [
+        {"time": 0.25, "component": "TimelinePlayer", "call": "Stop"},
+        {"time": 0.25, "component": "TimelineProbe", "call": "Hit"}]}]})");
+  SceneObject* cut = SceneObject::Create("Cutscene");
+  TimelinePlayer* p = MakePlayer(asset);
+  auto* probe = p->gameObject().AddComponent<TimelineProbe>();
+  p->SetBinding("Cutscene", cut);
+  p->SetBinding("Self", p);
+  int stops = 0;
+  p->stopped.AddListener([&] { ++stops; });
+  p->Play();
+  Frames(4, kDt);
+  EXPECT_FALSE(p->playing());
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(probe->hits, 0) << "nothing after the stop fires";
+  EXPECT_FALSE(cut->activeSelf()) << "a stop leaves no clip in effect";
+  EXPECT_DOUBLE_EQ(p->time(), 0.0);
+
+  // Hold stays at the end, playing, with what is in effect there (the clip runs past it).
+  p->wrapMode = TimelineWrapMode::Hold;
+  p->Play();
+  p->setTime(0.9);
+  Frames(4, kDt);
+  EXPECT_TRUE(p->playing());
+  EXPECT_DOUBLE_EQ(p->time(), 1.0);
+  EXPECT_TRUE(cut->activeSelf());
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(TimelineTest, AnimationClipsPlayTheirStateWhenReached) {
+  std::vector<std::string> errors;
+  auto controller = ParseAnimatorController(R"({"layers": [{"name": "Base",
+      "defaultState": "Idle", "states": [
+        {"name": "Idle", "clip": {"length": 1, "loop": true}},
+        {"name": "Wave", "clip": {"length": 1, "loop": true}},
+        {"name": "Bow", "clip": {"length": 1, "loop": true}}]}]})", "hero", errors);
+  ASSERT_TRUE(controller) << Join(errors);
+  auto asset = Timeline("anim", R"({"tracks": [{"name": "Hero", "kind": "animation", "clips": [
+      {"start": 0.125, "duration": 0.25, "state": "Wave"},
+      {"start": 0.375, "duration": 0.25, "easeIn": 0.125, "state": "Bow"}]}]})");
+  SceneObject* hero = SceneObject::Create("Hero");
+  auto* anim = hero->AddComponent<AnimationController>();
+  anim->controller = Asset<AnimatorControllerAsset>("hero", controller);
+  TimelinePlayer* p = MakePlayer(asset);
+  p->SetBinding("Hero", hero);
+  p->Play();
+  Frames(1, kDt);
+  EXPECT_TRUE(anim->IsInState(0, "Idle"));
+  Frames(1, kDt);
+  EXPECT_TRUE(anim->IsInState(0, "Wave"));
+  Frames(4, kDt);
+  EXPECT_TRUE(anim->IsInTransition(0)) << "an eased-in clip cross-fades";
+  EXPECT_EQ(anim->GetNextAnimatorStateInfo(0).name, "Bow");
+  Frames(4, kDt);
+  EXPECT_TRUE(anim->IsInState(0, "Bow"));
 }
 
 TEST_F(TimelineTest, CustomTrackMixerSeesWeightsRampOverEaseInAndOut) {
