@@ -1,4 +1,5 @@
 #include "platform/ads/ad_service.h"
+#include "platform/core/scene.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
@@ -163,6 +164,21 @@ TEST_F(AdTest, OneFullScreenAdAtATimeAndAPanelRemovedFromOutsideCountsAsClosed) 
   EXPECT_TRUE(net.Show("rewarded"));
   EXPECT_THAT(events, ElementsAre("loaded interstitial", "loaded rewarded", "shown interstitial",
                                   "closed interstitial", "shown rewarded"));
+}
+
+TEST_F(AdTest, AnAdOpenAcrossASceneChangeStaysClosable) {
+  InterstitialNetwork& net = ads().interstitial();
+  Watch(net);
+  net.Init("unit-1");
+  net.Load("interstitial");
+  Frames(1);
+  ASSERT_TRUE(net.Show("interstitial"));
+  engine().ReplaceActiveScene(std::make_unique<Scene>("Next"));
+  Frames(1);
+  ASSERT_NE(net.panel(), nullptr);
+  ClickOn(net.closeButton()->gameObject());
+  EXPECT_THAT(events,
+              ElementsAre("loaded interstitial", "shown interstitial", "closed interstitial"));
 }
 
 TEST_F(AdTest, BannersAreStripsAtTheirEdgeAndHideTakesThemDown) {
