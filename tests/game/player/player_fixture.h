@@ -80,10 +80,8 @@ class PlayerTest : public EngineTest {
     return Asset<AnimatorControllerAsset>("Player", asset);
   }
   static Asset<AudioClip> Clip(const std::string& name) {
-    auto c = std::make_shared<AudioClip>();
-    c->name = name;
-    c->length = 0.3f;
-    return Asset<AudioClip>(name, c);
+    // Built whole: assigning members after make_shared trips a false -Warray-bounds in GCC 12.
+    return Asset<AudioClip>(name, std::make_shared<const AudioClip>(AudioClip{name, 0.3f}));
   }
 
   // The character stands with its feet at `feet`, facing +z, on the player layer; its capsule
