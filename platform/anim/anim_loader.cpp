@@ -5,6 +5,7 @@
 #include "platform/anim/state_script.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/assets.h"
+#include "platform/scene/asset_reader.h"
 #include "platform/scene/json_reader.h"
 
 #include <fmt/format.h>
@@ -22,40 +23,8 @@ HL_ASSET_KIND(AnimatorControllerAsset, "AnimatorController", "anim/controllers",
 
 namespace {
 
-// Walks a located document, collecting located messages. Also the context in which state
-// script fields are read, so their codecs report at the right place.
-class Reader final : public FieldContext {
- public:
-  Reader(const LocatedJson& doc, std::vector<std::string>& errors) : doc_(doc), errors_(errors) {}
+constexpr const char* kNoSceneReferences = "an animation asset cannot refer to scene objects";
 
-  void Error(std::string message) override {
-    JsonError e;
-    e.line = doc_.LineOf(path_);
-    e.path = path_;
-    e.message = std::move(message);
-    errors_.push_back(DescribeJsonError(e));
-    ++count_;
-  }
-  void Push(std::string key) override { path_.push_back(std::move(key)); }
-  void Pop() override { path_.pop_back(); }
-  void DeferReference(const Json&, const std::type_info*, std::function<void(Object*)>) override {
-    Error("an animation asset cannot refer to scene objects");
-  }
-  const void* FindAsset(std::string_view kind, std::string_view name) override {
-    std::vector<std::string> found;
-    auto asset = AssetDatabase::Get().Load(kind, name, found);
-    for (auto& e : found) Error(e);
-    return asset.get();
-  }
-
-  size_t count() const { return count_; }
-
- private:
-  const LocatedJson& doc_;
-  std::vector<std::string>& errors_;
-  std::vector<std::string> path_;
-  size_t count_ = 0;
-};
 
 std::string KeyList(std::initializer_list<const char*> keys) {
   std::string out;
@@ -64,7 +33,7 @@ std::string KeyList(std::initializer_list<const char*> keys) {
 }
 
 // Reports keys outside `allowed`; a misspelt key must not be silently ignored.
-bool CheckObject(Reader& r, const Json& j, const char* what,
+bool CheckObject(AssetReader& r, const Json& j, const char* what,
                  std::initializer_list<const char*> allowed) {
   if (!j.is_object()) {
     r.Error(fmt::format("{} must be an object, got {}", what, JsonTypeName(j)));
@@ -83,7 +52,7 @@ bool CheckObject(Reader& r, const Json& j, const char* what,
   return ok;
 }
 
-bool ReadFloat(Reader& r, const Json& obj, const char* key, float& out, float min, float max) {
+bool ReadFloat(AssetReader& r, const Json& obj, const char* key, float& out, float min, float max) {
   if (!obj.contains(key)) return true;
   FieldScope s(r, key);
   const Json& v = obj[key];
@@ -105,7 +74,7 @@ bool ReadFloat(Reader& r, const Json& obj, const char* key, float& out, float mi
 
 constexpr float kFloatMax = std::numeric_limits<float>::max();
 
-bool ReadBool(Reader& r, const Json& obj, const char* key, bool& out) {
+bool ReadBool(AssetReader& r, const Json& obj, const char* key, bool& out) {
   if (!obj.contains(key)) return true;
   FieldScope s(r, key);
   if (!obj[key].is_boolean()) {
@@ -117,7 +86,7 @@ bool ReadBool(Reader& r, const Json& obj, const char* key, bool& out) {
 }
 
 // A required (or optional) non-empty text.
-bool ReadText(Reader& r, const Json& obj, const char* key, std::string& out, bool required) {
+bool ReadText(AssetReader& r, const Json& obj, const char* key, std::string& out, bool required) {
   if (!obj.contains(key)) {
     if (required) r.Error(fmt::format("\"{}\" is missing", key));
     return !required;
@@ -135,7 +104,7 @@ bool ReadText(Reader& r, const Json& obj, const char* key, std::string& out, boo
 
 // ---- clips ----------------------------------------------------------------------------------
 
-void ReadDriven(Reader& r, const Json& j, ParamDrivenValue& out) {
+void ReadDriven(AssetReader& r, const Json& j, ParamDrivenValue& out) {
   if (j.is_number()) {
     double d = j.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > kFloatMax)
@@ -176,7 +145,7 @@ void ReadDriven(Reader& r, const Json& j, ParamDrivenValue& out) {
   }
 }
 
-bool ReadEventArg(Reader& r, const Json& j, AnimationEvent& ev) {
+bool ReadEventArg(AssetReader& r, const Json& j, AnimationEvent& ev) {
   FieldScope s(r, "arg");
   if (!j.is_object() || j.size() != 1) {
     r.Error("\"arg\" must be one of {\"int\"|\"float\"|\"bool\"|\"text\": value}");
@@ -214,7 +183,7 @@ bool ReadEventArg(Reader& r, const Json& j, AnimationEvent& ev) {
 
 // The operation must exist on some registered component type with a matching argument, so a
 // misspelt event name fails when the clip loads rather than silently at run time.
-void ResolveEventOperation(Reader& r, AnimationEvent& ev, const std::string& componentName) {
+void ResolveEventOperation(AssetReader& r, AnimationEvent& ev, const std::string& componentName) {
   std::vector<const OperationInfo*> ops;
   if (!componentName.empty()) {
     FieldScope s(r, "component");
@@ -248,7 +217,7 @@ void ResolveEventOperation(Reader& r, AnimationEvent& ev, const std::string& com
       fmt::format("operation \"{}\" takes {}, not {}", ev.call, kinds, ArgKindName(ev.argKind)));
 }
 
-std::shared_ptr<AnimationClip> ReadClip(Reader& r, const Json& j, std::string name) {
+std::shared_ptr<AnimationClip> ReadClip(AssetReader& r, const Json& j, std::string name) {
   const size_t before = r.count();
   auto clip = std::make_shared<AnimationClip>();
   clip->name = std::move(name);
@@ -320,7 +289,7 @@ std::shared_ptr<AnimationClip> ReadClip(Reader& r, const Json& j, std::string na
 
 const char* kParameterTypes[] = {"float", "int", "bool", "trigger"};
 
-void ReadParameters(Reader& r, const Json& j, AnimatorControllerAsset& out) {
+void ReadParameters(AssetReader& r, const Json& j, AnimatorControllerAsset& out) {
   FieldScope s(r, "parameters");
   if (!j.is_array()) return r.Error("\"parameters\" must be an array, got " + JsonTypeName(j));
   for (size_t i = 0; i < j.size(); ++i) {
@@ -385,7 +354,7 @@ void ReadParameters(Reader& r, const Json& j, AnimatorControllerAsset& out) {
 }
 
 // A parameter that drives a number: float or int.
-int NumericParameter(Reader& r, const AnimatorControllerAsset& c, const std::string& name,
+int NumericParameter(AssetReader& r, const AnimatorControllerAsset& c, const std::string& name,
                      const char* what) {
   int i = c.FindParameter(name);
   if (i < 0) {
@@ -402,7 +371,7 @@ int NumericParameter(Reader& r, const AnimatorControllerAsset& c, const std::str
   return i;
 }
 
-void ReadScripts(Reader& r, const Json& j, AnimatorState& state) {
+void ReadScripts(AssetReader& r, const Json& j, AnimatorState& state) {
   FieldScope s(r, "scripts");
   if (!j.is_array()) return r.Error("\"scripts\" must be an array, got " + JsonTypeName(j));
   for (size_t i = 0; i < j.size(); ++i) {
@@ -446,7 +415,7 @@ void ReadScripts(Reader& r, const Json& j, AnimatorState& state) {
   }
 }
 
-void ReadState(Reader& r, const Json& j, AnimatorControllerAsset& c, AnimatorLayer& layer,
+void ReadState(AssetReader& r, const Json& j, AnimatorControllerAsset& c, AnimatorLayer& layer,
                const std::string& assetName) {
   AnimatorState st;
   if (!CheckObject(r, j, "a state", {"name", "clip", "speed", "speedParam", "loop", "scripts"}))
@@ -513,7 +482,7 @@ void ReadState(Reader& r, const Json& j, AnimatorControllerAsset& c, AnimatorLay
 
 const char* kModeNames[] = {"Greater", "Less", "Equals", "NotEqual", "True", "False", "Trigger"};
 
-void ReadCondition(Reader& r, const Json& j, const AnimatorControllerAsset& c,
+void ReadCondition(AssetReader& r, const Json& j, const AnimatorControllerAsset& c,
                    AnimatorCondition& out, bool& ok) {
   if (!CheckObject(r, j, "a condition", {"param", "mode", "value"})) return void(ok = false);
   std::string param;
@@ -599,7 +568,7 @@ void ReadCondition(Reader& r, const Json& j, const AnimatorControllerAsset& c,
   }
 }
 
-void ReadTransition(Reader& r, const Json& j, const AnimatorControllerAsset& c,
+void ReadTransition(AssetReader& r, const Json& j, const AnimatorControllerAsset& c,
                     AnimatorLayer& layer) {
   if (!CheckObject(r, j, "a transition",
                    {"from", "to", "conditions", "exitTime", "duration", "canTransitionToSelf"}))
@@ -679,7 +648,7 @@ void ReadTransition(Reader& r, const Json& j, const AnimatorControllerAsset& c,
   layer.transitions.push_back(std::move(t));
 }
 
-void ReadLayer(Reader& r, const Json& j, AnimatorControllerAsset& c, const std::string& assetName) {
+void ReadLayer(AssetReader& r, const Json& j, AnimatorControllerAsset& c, const std::string& assetName) {
   if (!CheckObject(r, j, "a layer", {"name", "weight", "defaultState", "states", "transitions"}))
     return;
   AnimatorLayer layer;
@@ -729,7 +698,7 @@ void ReadLayer(Reader& r, const Json& j, AnimatorControllerAsset& c, const std::
   c.layers.push_back(std::move(layer));
 }
 
-std::shared_ptr<const AnimatorControllerAsset> ReadController(Reader& r, const Json& j,
+std::shared_ptr<const AnimatorControllerAsset> ReadController(AssetReader& r, const Json& j,
                                                               std::string name) {
   auto c = std::make_shared<AnimatorControllerAsset>();
   c->name = std::move(name);
@@ -799,7 +768,7 @@ std::shared_ptr<const AnimationClip> ParseAnimationClip(std::string_view text, s
     errors.push_back(DescribeJsonError(doc.error()));
     return nullptr;
   }
-  Reader r(doc, errors);
+  AssetReader r(doc, errors, kNoSceneReferences);
   return ReadClip(r, doc.root(), std::move(name));
 }
 
@@ -807,7 +776,7 @@ std::shared_ptr<const AnimationClip> LoadAnimationClip(const std::filesystem::pa
                                                        std::vector<std::string>& errors) {
   LocatedJson doc;
   if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  Reader r(doc, errors);
+  AssetReader r(doc, errors, kNoSceneReferences);
   return ReadClip(r, doc.root(), file.stem().string());
 }
 
@@ -818,7 +787,7 @@ std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(
     errors.push_back(DescribeJsonError(doc.error()));
     return nullptr;
   }
-  Reader r(doc, errors);
+  AssetReader r(doc, errors, kNoSceneReferences);
   return ReadController(r, doc.root(), std::move(name));
 }
 
@@ -826,7 +795,7 @@ std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(
     const std::filesystem::path& file, std::vector<std::string>& errors) {
   LocatedJson doc;
   if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  Reader r(doc, errors);
+  AssetReader r(doc, errors, kNoSceneReferences);
   return ReadController(r, doc.root(), file.stem().string());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/timeline/timeline_asset.h"
 
 #include "platform/scene/assets.h"
+#include "platform/scene/asset_reader.h"
 #include "platform/scene/json_reader.h"
 
 #include <fmt/format.h>
@@ -77,38 +78,10 @@ const TimelineTrack* TimelineAsset::FindTrack(std::string_view n) const {
 
 namespace {
 
-class Reader final : public FieldContext {
- public:
-  Reader(const LocatedJson& doc, std::vector<std::string>& errors) : doc_(doc), errors_(errors) {}
-  void Error(std::string message) override {
-    JsonError e;
-    e.line = doc_.LineOf(path_);
-    e.path = path_;
-    e.message = std::move(message);
-    errors_.push_back(DescribeJsonError(e));
-    ++count_;
-  }
-  void Push(std::string key) override { path_.push_back(std::move(key)); }
-  void Pop() override { path_.pop_back(); }
-  void DeferReference(const Json&, const std::type_info*, std::function<void(Object*)>) override {
-    Error("a timeline asset cannot refer to scene objects; bind the track in the scene instead");
-  }
-  const void* FindAsset(std::string_view kind, std::string_view name) override {
-    std::vector<std::string> found;
-    auto asset = AssetDatabase::Get().Load(kind, name, found);
-    for (auto& e : found) Error(e);
-    return asset.get();
-  }
-  size_t count() const { return count_; }
+constexpr const char* kNoSceneReferences = "a timeline asset cannot refer to scene objects; bind the track in the scene instead";
 
- private:
-  const LocatedJson& doc_;
-  std::vector<std::string>& errors_;
-  std::vector<std::string> path_;
-  size_t count_ = 0;
-};
 
-bool CheckKeys(Reader& r, const Json& j, const char* what, std::initializer_list<const char*> allowed) {
+bool CheckKeys(AssetReader& r, const Json& j, const char* what, std::initializer_list<const char*> allowed) {
   if (!j.is_object()) {
     r.Error(fmt::format("{} must be an object, got {}", what, JsonTypeName(j)));
     return false;
@@ -126,7 +99,7 @@ bool CheckKeys(Reader& r, const Json& j, const char* what, std::initializer_list
 }
 
 // Reads an optional non-negative finite number of seconds.
-void ReadSeconds(Reader& r, const Json& obj, const char* key, double& out, bool required,
+void ReadSeconds(AssetReader& r, const Json& obj, const char* key, double& out, bool required,
                  bool positive = false) {
   auto it = obj.find(key);
   if (it == obj.end()) {
@@ -142,7 +115,7 @@ void ReadSeconds(Reader& r, const Json& obj, const char* key, double& out, bool 
   out = v;
 }
 
-bool ReadText(Reader& r, const Json& obj, const char* key, std::string& out) {
+bool ReadText(AssetReader& r, const Json& obj, const char* key, std::string& out) {
   auto it = obj.find(key);
   if (it == obj.end()) {
     r.Error(fmt::format("missing \"{}\"", key));
@@ -157,7 +130,7 @@ bool ReadText(Reader& r, const Json& obj, const char* key, std::string& out) {
   return true;
 }
 
-void ReadClip(Reader& r, const Json& j, TimelineTrack& track) {
+void ReadClip(AssetReader& r, const Json& j, TimelineTrack& track) {
   TimelineClip c;
   if (track.kind == TimelineTrackKind::Animation) {
     if (!CheckKeys(r, j, "an animation clip", {"start", "duration", "easeIn", "easeOut", "state"}))
@@ -187,7 +160,7 @@ void ReadClip(Reader& r, const Json& j, TimelineTrack& track) {
   track.clips.push_back(std::move(c));
 }
 
-void ReadMarker(Reader& r, const Json& j, TimelineTrack& track) {
+void ReadMarker(AssetReader& r, const Json& j, TimelineTrack& track) {
   if (!CheckKeys(r, j, "a marker", {"time", "component", "call"})) return;
   TimelineMarker m;
   ReadSeconds(r, j, "time", m.time, true);
@@ -211,7 +184,7 @@ void ReadMarker(Reader& r, const Json& j, TimelineTrack& track) {
   if (m.component && m.operation) track.markers.push_back(m);
 }
 
-std::shared_ptr<const TimelineAsset> ReadTimeline(Reader& r, const Json& root, std::string name) {
+std::shared_ptr<const TimelineAsset> ReadTimeline(AssetReader& r, const Json& root, std::string name) {
   auto asset = std::make_shared<TimelineAsset>();
   asset->name = std::move(name);
   if (!CheckKeys(r, root, "a timeline", {"duration", "tracks"})) return nullptr;
@@ -298,7 +271,7 @@ std::shared_ptr<const TimelineAsset> ParseTimelineAsset(std::string_view text, s
     errors.push_back(DescribeJsonError(doc.error()));
     return nullptr;
   }
-  Reader r(doc, errors);
+  AssetReader r(doc, errors, kNoSceneReferences);
   return ReadTimeline(r, doc.root(), std::move(name));
 }
 
@@ -306,7 +279,7 @@ std::shared_ptr<const TimelineAsset> LoadTimelineAsset(const std::filesystem::pa
                                                        std::vector<std::string>& errors) {
   LocatedJson doc;
   if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  Reader r(doc, errors);
+  AssetReader r(doc, errors, kNoSceneReferences);
   return ReadTimeline(r, doc.root(), file.stem().string());
 }
 
