@@ -763,40 +763,26 @@ int AnimatorControllerAsset::FindParameter(std::string_view n) const {
 
 std::shared_ptr<const AnimationClip> ParseAnimationClip(std::string_view text, std::string name,
                                                         std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!doc.Parse(text)) {
-    errors.push_back(DescribeJsonError(doc.error()));
-    return nullptr;
-  }
-  AssetReader r(doc, errors, kNoSceneReferences);
-  return ReadClip(r, doc.root(), std::move(name));
+  return ParseAsset(text, errors, kNoSceneReferences,
+                    [&](AssetReader& r, const Json& root) { return ReadClip(r, root, std::move(name)); });
 }
 
 std::shared_ptr<const AnimationClip> LoadAnimationClip(const std::filesystem::path& file,
                                                        std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  AssetReader r(doc, errors, kNoSceneReferences);
-  return ReadClip(r, doc.root(), file.stem().string());
+  return LoadAsset(file, errors, kNoSceneReferences,
+                   [&](AssetReader& r, const Json& root) { return ReadClip(r, root, file.stem().string()); });
 }
 
 std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(
     std::string_view text, std::string name, std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!doc.Parse(text)) {
-    errors.push_back(DescribeJsonError(doc.error()));
-    return nullptr;
-  }
-  AssetReader r(doc, errors, kNoSceneReferences);
-  return ReadController(r, doc.root(), std::move(name));
+  return ParseAsset(text, errors, kNoSceneReferences,
+                    [&](AssetReader& r, const Json& root) { return ReadController(r, root, std::move(name)); });
 }
 
 std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(
     const std::filesystem::path& file, std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  AssetReader r(doc, errors, kNoSceneReferences);
-  return ReadController(r, doc.root(), file.stem().string());
+  return LoadAsset(file, errors, kNoSceneReferences,
+                   [&](AssetReader& r, const Json& root) { return ReadController(r, root, file.stem().string()); });
 }
 
 }  // namespace hl

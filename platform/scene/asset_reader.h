@@ -5,7 +5,10 @@
 #include "platform/core/field_codec.h"
 #include "platform/scene/json_reader.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hl {
@@ -34,5 +37,28 @@ class AssetReader final : public FieldContext {
   std::vector<std::string> path_;
   size_t count_ = 0;
 };
+
+// Parses an asset's text (ParseAsset) or reads its file (LoadAsset) and hands the root value to
+// `read(AssetReader&, const Json&)`; null, with the JSON error, when the document is unreadable.
+template <class Read>
+auto ParseAsset(std::string_view text, std::vector<std::string>& errors, std::string noReferences, Read read)
+    -> decltype(read(std::declval<AssetReader&>(), std::declval<const Json&>())) {
+  LocatedJson doc;
+  if (!doc.Parse(text)) {
+    errors.push_back(DescribeJsonError(doc.error()));
+    return nullptr;
+  }
+  AssetReader r(doc, errors, std::move(noReferences));
+  return read(r, doc.root());
+}
+
+template <class Read>
+auto LoadAsset(const std::filesystem::path& file, std::vector<std::string>& errors, std::string noReferences,
+               Read read) -> decltype(read(std::declval<AssetReader&>(), std::declval<const Json&>())) {
+  LocatedJson doc;
+  if (!ReadJsonFile(file, doc, errors)) return nullptr;
+  AssetReader r(doc, errors, std::move(noReferences));
+  return read(r, doc.root());
+}
 
 }  // namespace hl

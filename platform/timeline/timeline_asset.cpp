@@ -266,21 +266,14 @@ std::shared_ptr<const TimelineAsset> ReadTimeline(AssetReader& r, const Json& ro
 
 std::shared_ptr<const TimelineAsset> ParseTimelineAsset(std::string_view text, std::string name,
                                                         std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!doc.Parse(text)) {
-    errors.push_back(DescribeJsonError(doc.error()));
-    return nullptr;
-  }
-  AssetReader r(doc, errors, kNoSceneReferences);
-  return ReadTimeline(r, doc.root(), std::move(name));
+  return ParseAsset(text, errors, kNoSceneReferences,
+                    [&](AssetReader& r, const Json& root) { return ReadTimeline(r, root, std::move(name)); });
 }
 
 std::shared_ptr<const TimelineAsset> LoadTimelineAsset(const std::filesystem::path& file,
                                                        std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  AssetReader r(doc, errors, kNoSceneReferences);
-  return ReadTimeline(r, doc.root(), file.stem().string());
+  return LoadAsset(file, errors, kNoSceneReferences,
+                   [&](AssetReader& r, const Json& root) { return ReadTimeline(r, root, file.stem().string()); });
 }
 
 }  // namespace hl
