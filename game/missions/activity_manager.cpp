@@ -6,9 +6,9 @@
 #include "game/presentation/ui_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/math/random.h"
 #include "platform/settings/settings_store.h"
 
-#include <random>
 
 namespace hl {
 
@@ -66,8 +66,7 @@ void ActivityManager::RandomLevel() {
     LogError("ActivityManager.RandomLevel: there are no activities");
     return;
   }
-  static std::mt19937 rng{std::random_device{}()};
-  const int index = std::uniform_int_distribution<int>(0, static_cast<int>(Activity.size()) - 1)(rng);
+  const int index = RandomRange(0, static_cast<int>(Activity.size()));
   Settings().SetInt("Activity", index);
   if (SceneObject* o = Activity[static_cast<size_t>(index)].get()) {
     o->SetActive(true);

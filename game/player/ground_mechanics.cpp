@@ -4,10 +4,10 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/math/math.h"
+#include "platform/math/random.h"
 #include "platform/physics/physics.h"
 
 #include <cmath>
-#include <random>
 
 namespace hl {
 namespace {
@@ -107,8 +107,7 @@ void GroundMechanics::HandleGroundedMovement(bool jump) {
   m_IsGrounded = false;
   m_Animator->applyRootMotion = false;
   if (PlayerSFX.size() >= 2) {
-    static std::mt19937 rng{std::random_device{}()};
-    m_AudioSource->PlayOneShot(PlayerSFX[std::uniform_int_distribution<size_t>(0, 1)(rng)]);
+    m_AudioSource->PlayOneShot(PlayerSFX[static_cast<size_t>(RandomRange(0, 2))]);
   }
   SetProbeLengths(false);
 }
