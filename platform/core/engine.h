@@ -54,7 +54,6 @@ struct EngineOptions {
   std::optional<std::filesystem::path> settingsFolder;  // default: the user's data folder
   std::string applicationName = "homelife";
   std::string identifier = "com.homelife.game";
-  bool headless = true;
 };
 
 class Engine {

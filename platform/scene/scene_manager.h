@@ -51,7 +51,6 @@ class SceneManager final : public EngineSystem {
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   // Loads and replaces at once; false (with error lines) when it cannot.
   bool LoadScene(std::string_view name);
-  bool loading() const { return static_cast<bool>(current_); }
 
   void OnAfterLateUpdate() override;
 
