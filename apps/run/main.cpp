@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
   if (!settings.empty()) options.settingsFolder = settings;
   hl::Engine engine(options);
   engine.application().setMobilePlatform(mobile);
-  if (network == "up") engine.application().overrideReachability(hl::NetworkReachability::ReachableViaLocalAreaNetwork);
-  if (network == "down") engine.application().overrideReachability(hl::NetworkReachability::NotReachable);
+  if (!network.empty()) engine.application().overrideReachability(hl::ParseNetworkReachability(network));
 
   if (!hl::SceneManager::Get().LoadScene(scene)) {
     std::fprintf(stderr, "homelife-run: scene '%s' did not load\n", scene.c_str());
