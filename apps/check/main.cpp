@@ -24,8 +24,7 @@ class ScratchEngine {
     std::string tmpl = (std::filesystem::temp_directory_path() / "homelife-check-XXXXXX").string();
     if (mkdtemp(tmpl.data())) folder_ = tmpl;
     hl::EngineOptions o;
-    o.settingsFolder =
-        folder_.empty() ? std::filesystem::temp_directory_path() : folder_ / "settings";
+    o.settingsFolder = folder_.empty() ? std::filesystem::temp_directory_path() : folder_ / "settings";
     engine_ = std::make_unique<hl::Engine>(o);
   }
   ~ScratchEngine() {
@@ -57,8 +56,7 @@ int main(int argc, char** argv) {
   app.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
   CLI11_PARSE(app, argc, argv);
 
-  const std::filesystem::path dir =
-      dirArg.empty() ? hl::ContentRoot() : std::filesystem::path(dirArg);
+  const std::filesystem::path dir = dirArg.empty() ? hl::ContentRoot() : std::filesystem::path(dirArg);
   const std::filesystem::path schemaFile = dir / "schema" / "scene.schema.json";
   ScratchEngine engine;
 
@@ -88,7 +86,7 @@ int main(int argc, char** argv) {
                               ": out of date with the registered components; refresh it with "
                               "homelife-check --write-schema");
   for (const std::string& p : report.problems) std::cout << p << "\n";
-  std::cout << fmt::format("homelife-check: {} scene(s), {} asset file(s), {} problem(s)\n",
-                           report.scenes, report.assets, report.problems.size());
+  std::cout << fmt::format("homelife-check: {} scene(s), {} asset file(s), {} problem(s)\n", report.scenes,
+                           report.assets, report.problems.size());
   return report.ok() ? 0 : 1;
 }

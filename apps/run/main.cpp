@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   std::string settings, input, network, content;
   bool mobile = false;
   cli.add_option("scene", scene, "Scene name (any letter case), e.g. GamePlay")->required();
-  cli.add_option("-n,--frames", frames, "Frames to run (stops earlier when the game quits)")->check(CLI::NonNegativeNumber);
+  cli.add_option("-n,--frames", frames, "Frames to run (stops earlier when the game quits)")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--dt", dt, "Fixed frame time in seconds")->check(CLI::Range(0.0001f, 1.0f));
   cli.add_option("--settings", settings, "Settings folder (default: the user's data folder)");
   cli.add_option("--input", input, "Input script (JSON)");
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     if (script) script->Apply(engine, engine.time().frameCount + 1);
     engine.Frame(dt);
   }
-  hl::Logf("homelife-run: {} frames of '{}' ({:.2f} s of game time)", ran,
-           engine.activeScene().name(), engine.time().time);
+  hl::Logf("homelife-run: {} frames of '{}' ({:.2f} s of game time)", ran, engine.activeScene().name(),
+           engine.time().time);
   return 0;
 }

@@ -24,7 +24,8 @@ void CallbackList::Run() {
     ~Clear() { v.clear(); }
   } clear{snapshot};
   for (const Step& step : snapshot)
-    if (Object* target = step.token ? step.token->target : nullptr) step.invoke(*static_cast<Component*>(target));
+    if (Object* target = step.token ? step.token->target : nullptr)
+      step.invoke(*static_cast<Component*>(target));
 }
 
 }  // namespace hl

@@ -16,7 +16,8 @@ int SaveManager::Cash() const { return Settings().GetInt("Cash", 0); }
 
 void SaveManager::Cash(int value) {
   const long long sum = static_cast<long long>(Cash()) + value;
-  const long long clamped = std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  const long long clamped =
+      std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   Settings().SetInt("Cash", static_cast<int>(clamped));
   UpdateCashText();
 }
@@ -34,7 +35,9 @@ void SaveManager::AddCash(int cash) { Cash(cash); }
 bool SaveManager::HaveCash(int cost) const { return Cash() >= cost; }
 
 int Util::GetLevelStatus(int index) { return Settings().GetInt("LevelStatus" + std::to_string(index), 0); }
-void Util::SetLevelStatus(int index, int val) { Settings().SetInt("LevelStatus" + std::to_string(index), val); }
+void Util::SetLevelStatus(int index, int val) {
+  Settings().SetInt("LevelStatus" + std::to_string(index), val);
+}
 void Util::SetCurrentlyActiveLevelIndex(int index) { Settings().SetInt("CurrentActiveLevel", index); }
 int Util::GetCurrentlyActiveLevelIndex() { return Settings().GetInt("CurrentActiveLevel", 0); }
 

@@ -38,7 +38,8 @@ void Activity::ActivityComplete() {
     ui->MissionComplete(Cash);
   else
     LogErrorf("Activity '{}' has no HUD to show its completion", gameObject().name());
-  if (GameManager* gm = GameManager::Instance()) gm->GoogleAnalytic(gameObject().name() + " Activity Completed");
+  if (GameManager* gm = GameManager::Instance())
+    gm->GoogleAnalytic(gameObject().name() + " Activity Completed");
   OnComplete.Invoke();
 }
 

@@ -9,7 +9,6 @@
 #include "platform/math/random.h"
 #include "platform/settings/settings_store.h"
 
-
 namespace hl {
 
 void ActivityManager::Init() {
@@ -34,7 +33,8 @@ void ActivityManager::GetActivites() {
 
 bool ActivityManager::InRange(int index, const char* operation) const {
   if (index >= 0 && index < static_cast<int>(Activity.size())) return true;
-  LogErrorf("ActivityManager.{}: activity {} is outside the {} activities", operation, index, Activity.size());
+  LogErrorf("ActivityManager.{}: activity {} is outside the {} activities", operation, index,
+            Activity.size());
   return false;
 }
 
@@ -59,7 +59,9 @@ void ActivityManager::NextActivityLoad() {
   ActivateStored();
 }
 
-void ActivityManager::NextActvityPref() { Settings().SetInt("Activity", Settings().GetInt("Activity", 0) + 1); }
+void ActivityManager::NextActvityPref() {
+  Settings().SetInt("Activity", Settings().GetInt("Activity", 0) + 1);
+}
 
 void ActivityManager::RandomLevel() {
   if (Activity.empty()) {

@@ -144,7 +144,8 @@ void GroundMechanics::SetConstraintsPositionY(bool freez) {
 void GroundMechanics::OnAnimatorMove() {
   if (!ready_) return;
   const float dt = Time().deltaTime;
-  if (m_IsGrounded && dt > 0.0f) m_Rigidbody->setVelocity(m_Animator->deltaPosition() * m_MoveSpeedMultiplier / dt);
+  if (m_IsGrounded && dt > 0.0f)
+    m_Rigidbody->setVelocity(m_Animator->deltaPosition() * m_MoveSpeedMultiplier / dt);
 }
 
 HL_REGISTER(GroundMechanics, Behaviour) {

@@ -61,7 +61,8 @@ void UIManager::MissionFailed() {
 }
 
 void UIManager::GiveDoubleCoins() {
-  if (Text* t = MissionRewardTxt.get()) t->setText("X" + std::to_string(static_cast<long long>(DoubleCoins) * 2));
+  if (Text* t = MissionRewardTxt.get())
+    t->setText("X" + std::to_string(static_cast<long long>(DoubleCoins) * 2));
 }
 
 void UIManager::Restart() { StartRoutine(LoadingScene("Gameplay")); }

@@ -205,8 +205,7 @@ void AdNetwork::ClosePanel() {
   if (openPlacement_.empty()) return;
   std::string placement = std::exchange(openPlacement_, {});
   double watched = Now() - openedAt_;
-  bool reward =
-      FormatOf(placement) == AdFormat::Rewarded && watched + 1e-9 >= settings_.rewardAfter;
+  bool reward = FormatOf(placement) == AdFormat::Rewarded && watched + 1e-9 >= settings_.rewardAfter;
   Record("Close", placement, reward ? "rewarded" : "closed");
   if (SceneObject* p = panel_.get()) Destroy(&RootCanvasOf(*p)->gameObject());
   panel_.reset();

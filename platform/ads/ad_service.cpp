@@ -29,8 +29,7 @@ AdService& AdService::Get() {
 }
 
 std::vector<AdNetwork*> AdService::networks() {
-  return {interstitial_.get(), video_.get(), fallback_.get(), mediation_.get(),
-          alternateStore_.get()};
+  return {interstitial_.get(), video_.get(), fallback_.get(), mediation_.get(), alternateStore_.get()};
 }
 
 AdNetwork* AdService::Find(const std::string& name) {

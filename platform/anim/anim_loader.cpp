@@ -4,8 +4,8 @@
 #include "platform/anim/animator_controller_asset.h"
 #include "platform/anim/state_script.h"
 #include "platform/scene/asset.h"
-#include "platform/scene/assets.h"
 #include "platform/scene/asset_reader.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/json_reader.h"
 
 #include <fmt/format.h>
@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kNoSceneReferences = "an animation asset cannot refer to scene objects";
 
-
 std::string KeyList(std::initializer_list<const char*> keys) {
   std::string out;
   for (const char* k : keys) out += (out.empty() ? "" : ", ") + std::string(k);
@@ -41,12 +40,11 @@ bool CheckObject(AssetReader& r, const Json& j, const char* what,
   }
   bool ok = true;
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (std::find_if(allowed.begin(), allowed.end(),
-                     [&](const char* k) { return it.key() == k; }) != allowed.end())
+    if (std::find_if(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; }) !=
+        allowed.end())
       continue;
     FieldScope s(r, it.key());
-    r.Error(fmt::format("unknown key \"{}\" in {}; expected one of {}", it.key(), what,
-                        KeyList(allowed)));
+    r.Error(fmt::format("unknown key \"{}\" in {}; expected one of {}", it.key(), what, KeyList(allowed)));
     ok = false;
   }
   return ok;
@@ -117,8 +115,7 @@ void ReadDriven(AssetReader& r, const Json& j, ParamDrivenValue& out) {
         "expected a number or {\"param\": name, \"scale\": s, \"offset\": o} or {\"param\": name, "
         "\"points\": [[p, v], ...]}, got " +
         JsonTypeName(j));
-  if (!CheckObject(r, j, "a parameter-driven value", {"param", "scale", "offset", "points"}))
-    return;
+  if (!CheckObject(r, j, "a parameter-driven value", {"param", "scale", "offset", "points"})) return;
   if (!ReadText(r, j, "param", out.param, true)) return;
   ReadFloat(r, j, "scale", out.scale, -kFloatMax, kFloatMax);
   ReadFloat(r, j, "offset", out.offset, -kFloatMax, kFloatMax);
@@ -134,13 +131,11 @@ void ReadDriven(AssetReader& r, const Json& j, ParamDrivenValue& out) {
     const Json& p = pts[i];
     if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number() ||
         !std::isfinite(p[0].get<double>()) || !std::isfinite(p[1].get<double>()))
-      return r.Error("a point must be [parameter value, amount], two finite numbers; got " +
-                     p.dump());
+      return r.Error("a point must be [parameter value, amount], two finite numbers; got " + p.dump());
     glm::vec2 v(p[0].get<float>(), p[1].get<float>());
     if (!out.points.empty() && !(v.x > out.points.back().x))
-      return r.Error(
-          fmt::format("points must be in increasing order of the parameter; {} does not follow {}",
-                      v.x, out.points.back().x));
+      return r.Error(fmt::format("points must be in increasing order of the parameter; {} does not follow {}",
+                                 v.x, out.points.back().x));
     out.points.push_back(v);
   }
 }
@@ -155,8 +150,7 @@ bool ReadEventArg(AssetReader& r, const Json& j, AnimationEvent& ev) {
   const Json& v = j.begin().value();
   FieldScope k(r, key);
   if (key == "int") {
-    if (!v.is_number_integer())
-      return r.Error("expected an integer, got " + JsonTypeName(v)), false;
+    if (!v.is_number_integer()) return r.Error("expected an integer, got " + JsonTypeName(v)), false;
     ev.argKind = ArgKind::Int;
     ev.arg = v.get<int>();
   } else if (key == "float") {
@@ -188,12 +182,10 @@ void ResolveEventOperation(AssetReader& r, AnimationEvent& ev, const std::string
   if (!componentName.empty()) {
     FieldScope s(r, "component");
     const TypeInfo* type = Registry::Get().Find(componentName);
-    if (!type || type->isSceneObject)
-      return r.Error("unknown component type \"" + componentName + "\"");
+    if (!type || type->isSceneObject) return r.Error("unknown component type \"" + componentName + "\"");
     ev.component = type;
     ops = type->FindOperations(ev.call);
-    if (ops.empty())
-      return r.Error(fmt::format("{} has no operation \"{}\"", componentName, ev.call));
+    if (ops.empty()) return r.Error(fmt::format("{} has no operation \"{}\"", componentName, ev.call));
   } else {
     for (const TypeInfo* t : Registry::Get().Types()) {
       if (t->isSceneObject) continue;
@@ -213,16 +205,14 @@ void ResolveEventOperation(AssetReader& r, AnimationEvent& ev, const std::string
     if (kinds.find(k) == std::string::npos) kinds += (kinds.empty() ? "" : ", ") + k;
   }
   FieldScope s(r, "call");
-  r.Error(
-      fmt::format("operation \"{}\" takes {}, not {}", ev.call, kinds, ArgKindName(ev.argKind)));
+  r.Error(fmt::format("operation \"{}\" takes {}, not {}", ev.call, kinds, ArgKindName(ev.argKind)));
 }
 
 std::shared_ptr<AnimationClip> ReadClip(AssetReader& r, const Json& j, std::string name) {
   const size_t before = r.count();
   auto clip = std::make_shared<AnimationClip>();
   clip->name = std::move(name);
-  if (!CheckObject(r, j, "a clip", {"length", "loop", "rootVelocity", "turnRate", "events"}))
-    return nullptr;
+  if (!CheckObject(r, j, "a clip", {"length", "loop", "rootVelocity", "turnRate", "events"})) return nullptr;
   if (!j.contains("length")) {
     r.Error("\"length\" is missing (seconds, more than 0)");
   } else if (ReadFloat(r, j, "length", clip->length, 0.0f, kFloatMax) && clip->length <= 0.0f) {
@@ -266,8 +256,8 @@ std::shared_ptr<AnimationClip> ReadClip(AssetReader& r, const Json& j, std::stri
         } else if (ReadFloat(r, ej, "time", ev.time, 0.0f, kFloatMax)) {
           if (ev.time > clip->length) {
             FieldScope t(r, "time");
-            r.Error(fmt::format("the event time {} is past the end of the clip ({} seconds)",
-                                ev.time, clip->length));
+            r.Error(fmt::format("the event time {} is past the end of the clip ({} seconds)", ev.time,
+                                clip->length));
             ok = false;
           }
         } else {
@@ -277,9 +267,8 @@ std::shared_ptr<AnimationClip> ReadClip(AssetReader& r, const Json& j, std::stri
         if (ok) ResolveEventOperation(r, ev, component);
         clip->events.push_back(std::move(ev));
       }
-      std::stable_sort(
-          clip->events.begin(), clip->events.end(),
-          [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
+      std::stable_sort(clip->events.begin(), clip->events.end(),
+                       [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     }
   }
   return r.count() == before ? clip : nullptr;
@@ -314,8 +303,7 @@ void ReadParameters(AssetReader& r, const Json& j, AnimatorControllerAsset& out)
       const Json& v = pj["default"];
       switch (p.type) {
         case AnimatorParameterType::Float:
-          if (!v.is_number() || !std::isfinite(v.get<double>()) ||
-              std::fabs(v.get<double>()) > kFloatMax)
+          if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > kFloatMax)
             r.Error("the default of a float parameter must be a number, got " + v.dump());
           else
             p.defaultFloat = v.get<float>();
@@ -358,8 +346,7 @@ int NumericParameter(AssetReader& r, const AnimatorControllerAsset& c, const std
                      const char* what) {
   int i = c.FindParameter(name);
   if (i < 0) {
-    r.Error(fmt::format("{} names the parameter \"{}\", which this controller does not have", what,
-                        name));
+    r.Error(fmt::format("{} names the parameter \"{}\", which this controller does not have", what, name));
     return -1;
   }
   auto t = c.parameters[static_cast<size_t>(i)].type;
@@ -402,9 +389,8 @@ void ReadScripts(AssetReader& r, const Json& j, AnimatorState& state) {
         if (!field) {
           std::string known;
           for (auto& fi : spec.type->fields) known += (known.empty() ? "" : ", ") + fi.name;
-          r.Error(fmt::format(
-              "{} has no field \"{}\"{}", typeName, it.key(),
-              known.empty() ? std::string(" (it has no fields)") : "; its fields: " + known));
+          r.Error(fmt::format("{} has no field \"{}\"{}", typeName, it.key(),
+                              known.empty() ? std::string(" (it has no fields)") : "; its fields: " + known));
           continue;
         }
         field->read(*probe, it.value(), r);
@@ -418,8 +404,7 @@ void ReadScripts(AssetReader& r, const Json& j, AnimatorState& state) {
 void ReadState(AssetReader& r, const Json& j, AnimatorControllerAsset& c, AnimatorLayer& layer,
                const std::string& assetName) {
   AnimatorState st;
-  if (!CheckObject(r, j, "a state", {"name", "clip", "speed", "speedParam", "loop", "scripts"}))
-    return;
+  if (!CheckObject(r, j, "a state", {"name", "clip", "speed", "speedParam", "loop", "scripts"})) return;
   if (!ReadText(r, j, "name", st.name, true)) return;
   st.hash = AnimatorHash(st.name);
   if (layer.FindState(st.name) >= 0) {
@@ -443,8 +428,7 @@ void ReadState(AssetReader& r, const Json& j, AnimatorControllerAsset& c, Animat
     } else if (cj.is_object()) {
       st.clip = ReadClip(r, cj, assetName + "/" + st.name);
     } else {
-      r.Error("\"clip\" must be the name of a clip, an inline clip object or null, got " +
-              JsonTypeName(cj));
+      r.Error("\"clip\" must be the name of a clip, an inline clip object or null, got " + JsonTypeName(cj));
     }
   }
   ReadFloat(r, j, "speed", st.speed, -kFloatMax, kFloatMax);
@@ -473,8 +457,7 @@ void ReadState(AssetReader& r, const Json& j, AnimatorControllerAsset& c, Animat
                            "the clip's rootVelocity.z", "the clip's turnRate"};
     FieldScope cs(r, "clip");
     for (int k = 0; k < 4; ++k)
-      if (values[k]->driven())
-        st.motionParam[k] = NumericParameter(r, c, values[k]->param, what[k]);
+      if (values[k]->driven()) st.motionParam[k] = NumericParameter(r, c, values[k]->param, what[k]);
   }
   if (j.contains("scripts")) ReadScripts(r, j["scripts"], st);
   layer.states.push_back(std::move(st));
@@ -482,8 +465,8 @@ void ReadState(AssetReader& r, const Json& j, AnimatorControllerAsset& c, Animat
 
 const char* kModeNames[] = {"Greater", "Less", "Equals", "NotEqual", "True", "False", "Trigger"};
 
-void ReadCondition(AssetReader& r, const Json& j, const AnimatorControllerAsset& c,
-                   AnimatorCondition& out, bool& ok) {
+void ReadCondition(AssetReader& r, const Json& j, const AnimatorControllerAsset& c, AnimatorCondition& out,
+                   bool& ok) {
   if (!CheckObject(r, j, "a condition", {"param", "mode", "value"})) return void(ok = false);
   std::string param;
   if (!ReadText(r, j, "param", param, true)) return void(ok = false);
@@ -502,10 +485,9 @@ void ReadCondition(AssetReader& r, const Json& j, const AnimatorControllerAsset&
   } else if (type == AnimatorParameterType::Bool) {
     mode = "True";
   } else {
-    r.Error(fmt::format("\"mode\" is missing; a {} condition needs one of {}",
-                        AnimatorParameterTypeName(type),
-                        type == AnimatorParameterType::Float ? "Greater, Less"
-                                                             : "Equals, NotEqual, Greater, Less"));
+    r.Error(fmt::format(
+        "\"mode\" is missing; a {} condition needs one of {}", AnimatorParameterTypeName(type),
+        type == AnimatorParameterType::Float ? "Greater, Less" : "Equals, NotEqual, Greater, Less"));
     return void(ok = false);
   }
   int m = -1;
@@ -525,8 +507,8 @@ void ReadCondition(AssetReader& r, const Json& j, const AnimatorControllerAsset&
       allowed = out.mode == M::Greater || out.mode == M::Less;
       break;
     case AnimatorParameterType::Int:
-      allowed = out.mode == M::Greater || out.mode == M::Less || out.mode == M::Equals ||
-                out.mode == M::NotEqual;
+      allowed =
+          out.mode == M::Greater || out.mode == M::Less || out.mode == M::Equals || out.mode == M::NotEqual;
       break;
     case AnimatorParameterType::Bool:
       allowed = out.mode == M::True || out.mode == M::False;
@@ -568,8 +550,7 @@ void ReadCondition(AssetReader& r, const Json& j, const AnimatorControllerAsset&
   }
 }
 
-void ReadTransition(AssetReader& r, const Json& j, const AnimatorControllerAsset& c,
-                    AnimatorLayer& layer) {
+void ReadTransition(AssetReader& r, const Json& j, const AnimatorControllerAsset& c, AnimatorLayer& layer) {
   if (!CheckObject(r, j, "a transition",
                    {"from", "to", "conditions", "exitTime", "duration", "canTransitionToSelf"}))
     return;
@@ -649,8 +630,7 @@ void ReadTransition(AssetReader& r, const Json& j, const AnimatorControllerAsset
 }
 
 void ReadLayer(AssetReader& r, const Json& j, AnimatorControllerAsset& c, const std::string& assetName) {
-  if (!CheckObject(r, j, "a layer", {"name", "weight", "defaultState", "states", "transitions"}))
-    return;
+  if (!CheckObject(r, j, "a layer", {"name", "weight", "defaultState", "states", "transitions"})) return;
   AnimatorLayer layer;
   if (!ReadText(r, j, "name", layer.name, true)) return;
   for (auto& other : c.layers)
@@ -773,16 +753,19 @@ std::shared_ptr<const AnimationClip> LoadAnimationClip(const std::filesystem::pa
                    [&](AssetReader& r, const Json& root) { return ReadClip(r, root, file.stem().string()); });
 }
 
-std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(
-    std::string_view text, std::string name, std::vector<std::string>& errors) {
-  return ParseAsset(text, errors, kNoSceneReferences,
-                    [&](AssetReader& r, const Json& root) { return ReadController(r, root, std::move(name)); });
+std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(std::string_view text,
+                                                                       std::string name,
+                                                                       std::vector<std::string>& errors) {
+  return ParseAsset(text, errors, kNoSceneReferences, [&](AssetReader& r, const Json& root) {
+    return ReadController(r, root, std::move(name));
+  });
 }
 
-std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(
-    const std::filesystem::path& file, std::vector<std::string>& errors) {
-  return LoadAsset(file, errors, kNoSceneReferences,
-                   [&](AssetReader& r, const Json& root) { return ReadController(r, root, file.stem().string()); });
+std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(const std::filesystem::path& file,
+                                                                      std::vector<std::string>& errors) {
+  return LoadAsset(file, errors, kNoSceneReferences, [&](AssetReader& r, const Json& root) {
+    return ReadController(r, root, file.stem().string());
+  });
 }
 
 }  // namespace hl

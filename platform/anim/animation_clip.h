@@ -54,8 +54,7 @@ struct AnimationClip {
   std::vector<AnimationEvent> events;  // by time
 
   bool hasRootMotion() const {
-    return !rootVelocity[0].zero() || !rootVelocity[1].zero() || !rootVelocity[2].zero() ||
-           !turnRate.zero();
+    return !rootVelocity[0].zero() || !rootVelocity[1].zero() || !rootVelocity[2].zero() || !turnRate.zero();
   }
 };
 

@@ -101,16 +101,14 @@ void AnimationController::Bind() {
           void Error(std::string) override {}
           void Push(std::string) override {}
           void Pop() override {}
-          void DeferReference(const Json&, const std::type_info*,
-                              std::function<void(Object*)>) override {}
+          void DeferReference(const Json&, const std::type_info*, std::function<void(Object*)>) override {}
           const void* FindAsset(std::string_view kind, std::string_view name) override {
             std::vector<std::string> ignored;
             return AssetDatabase::Get().Load(kind, name, ignored).get();
           }
         } quiet;
         for (auto it = spec.fields.begin(); it != spec.fields.end(); ++it)
-          if (const StateScriptField* f = spec.type->FindField(it.key()))
-            f->read(*script, it.value(), quiet);
+          if (const StateScriptField* f = spec.type->FindField(it.key())) f->read(*script, it.value(), quiet);
         L.scripts[s].push_back(std::move(script));
       }
     }
@@ -121,24 +119,20 @@ void AnimationController::Bind() {
 
 void AnimationController::WarnOnce(uint64_t key, const std::string& text) {
   if (!warned_.insert(key).second) return;
-  LogWarningf("AnimationController on '{}': {}",
-              destroyed() ? std::string("?") : gameObject().path(), text);
+  LogWarningf("AnimationController on '{}': {}", destroyed() ? std::string("?") : gameObject().path(), text);
 }
 
 bool AnimationController::ValidLayer(const char* op, int layer) {
   if (layer >= 0 && layer < static_cast<int>(layers_.size())) return true;
-  WarnOnce(WarnKey(kWarnLayer, layer),
-           fmt::format("{}: there is no layer {} (the controller \"{}\" has {})", op, layer,
-                       bound_->name, layers_.size()));
+  WarnOnce(WarnKey(kWarnLayer, layer), fmt::format("{}: there is no layer {} (the controller \"{}\" has {})",
+                                                   op, layer, bound_->name, layers_.size()));
   return false;
 }
 
 // ---- parameters -----------------------------------------------------------------------------
 
-AnimationController::ParamValue* AnimationController::Param(const char* op, int hash,
-                                                            std::string_view name,
-                                                            AnimatorParameterType type,
-                                                            bool write) {
+AnimationController::ParamValue* AnimationController::Param(const char* op, int hash, std::string_view name,
+                                                            AnimatorParameterType type, bool write) {
   Sync();
   if (!bound_) {
     // No asset: keep the values so that callers can read back what they set.
@@ -150,17 +144,14 @@ AnimationController::ParamValue* AnimationController::Param(const char* op, int 
   }
   int i = name.empty() ? bound_->FindParameter(hash) : bound_->FindParameter(name);
   if (i < 0) {
-    std::string label =
-        name.empty() ? fmt::format("with id {}", hash) : fmt::format("\"{}\"", name);
+    std::string label = name.empty() ? fmt::format("with id {}", hash) : fmt::format("\"{}\"", name);
     WarnOnce(WarnKey(kWarnMissingParam, hash),
              fmt::format("{}: the controller \"{}\" has no parameter {}", op, bound_->name, label));
     return nullptr;
   }
   const AnimatorParameter& p = bound_->parameters[static_cast<size_t>(i)];
-  const bool boolLike =
-      p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger;
-  const bool wantBoolLike =
-      type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
+  const bool boolLike = p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger;
+  const bool wantBoolLike = type == AnimatorParameterType::Bool || type == AnimatorParameterType::Trigger;
   if (p.type != type && !(boolLike && wantBoolLike && !write)) {
     WarnOnce(WarnKey(kWarnParamType, hash),
              fmt::format("{}: the parameter \"{}\" is a {}, not a {}", op, p.name,
@@ -171,8 +162,7 @@ AnimationController::ParamValue* AnimationController::Param(const char* op, int 
 }
 
 void AnimationController::SetFloat(std::string_view name, float value) {
-  if (ParamValue* p =
-          Param("SetFloat", AnimatorHash(name), name, AnimatorParameterType::Float, true)) {
+  if (ParamValue* p = Param("SetFloat", AnimatorHash(name), name, AnimatorParameterType::Float, true)) {
     p->f = value;
     p->velocity = 0.0f;
   }
@@ -183,10 +173,8 @@ void AnimationController::SetFloat(int id, float value) {
     p->velocity = 0.0f;
   }
 }
-void AnimationController::SetFloat(std::string_view name, float value, float dampTime,
-                                   float deltaTime) {
-  if (ParamValue* p =
-          Param("SetFloat", AnimatorHash(name), name, AnimatorParameterType::Float, true))
+void AnimationController::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+  if (ParamValue* p = Param("SetFloat", AnimatorHash(name), name, AnimatorParameterType::Float, true))
     p->f = DampTowards(p->f, value, p->velocity, dampTime, deltaTime);
 }
 void AnimationController::SetFloat(int id, float value, float dampTime, float deltaTime) {
@@ -217,8 +205,7 @@ bool AnimationController::GetBool(int id) {
   return p && p->b;
 }
 void AnimationController::SetInteger(std::string_view name, int value) {
-  if (ParamValue* p =
-          Param("SetInteger", AnimatorHash(name), name, AnimatorParameterType::Int, true))
+  if (ParamValue* p = Param("SetInteger", AnimatorHash(name), name, AnimatorParameterType::Int, true))
     p->i = value;
 }
 void AnimationController::SetInteger(int id, int value) {
@@ -233,22 +220,18 @@ int AnimationController::GetInteger(int id) {
   return p ? p->i : 0;
 }
 void AnimationController::SetTrigger(std::string_view name) {
-  if (ParamValue* p =
-          Param("SetTrigger", AnimatorHash(name), name, AnimatorParameterType::Trigger, true))
+  if (ParamValue* p = Param("SetTrigger", AnimatorHash(name), name, AnimatorParameterType::Trigger, true))
     p->b = true;
 }
 void AnimationController::SetTrigger(int id) {
-  if (ParamValue* p = Param("SetTrigger", id, {}, AnimatorParameterType::Trigger, true))
-    p->b = true;
+  if (ParamValue* p = Param("SetTrigger", id, {}, AnimatorParameterType::Trigger, true)) p->b = true;
 }
 void AnimationController::ResetTrigger(std::string_view name) {
-  if (ParamValue* p =
-          Param("ResetTrigger", AnimatorHash(name), name, AnimatorParameterType::Trigger, true))
+  if (ParamValue* p = Param("ResetTrigger", AnimatorHash(name), name, AnimatorParameterType::Trigger, true))
     p->b = false;
 }
 void AnimationController::ResetTrigger(int id) {
-  if (ParamValue* p = Param("ResetTrigger", id, {}, AnimatorParameterType::Trigger, true))
-    p->b = false;
+  if (ParamValue* p = Param("ResetTrigger", id, {}, AnimatorParameterType::Trigger, true)) p->b = false;
 }
 bool AnimationController::HasParameter(std::string_view name) {
   Sync();
@@ -387,8 +370,7 @@ void AnimationController::JumpTo(int layer, int state, float seconds) {
   Notify(layer, oldCurrent, Callback::Exit);
   if (hadNext) Notify(layer, oldNext, Callback::Exit);
   // A script that moved elsewhere meanwhile has the last word.
-  if (layers_.size() > static_cast<size_t>(layer) &&
-      layers_[static_cast<size_t>(layer)].generation == gen)
+  if (layers_.size() > static_cast<size_t>(layer) && layers_[static_cast<size_t>(layer)].generation == gen)
     Notify(layer, layers_[static_cast<size_t>(layer)].current, Callback::Enter);
 }
 
@@ -398,8 +380,7 @@ void AnimationController::BeginCrossFade(int layer, int state, float seconds, fl
   if (!(seconds > 0.0f)) return JumpTo(layer, state, offsetSeconds);
   FlushPendingEnter(layer);
   if (L.inTransition) {
-    FinishTransition(
-        layer);  // the blend in progress completes at once; the new one starts from there
+    FinishTransition(layer);     // the blend in progress completes at once; the new one starts from there
     if (L.inTransition) return;  // a script started another meanwhile
   }
   L.next = Playback{state, offsetSeconds, offsetSeconds, true};
@@ -428,8 +409,8 @@ void AnimationController::StartTransition(int layer, const AnimatorTransition& t
   BeginCrossFade(layer, t.to, t.duration, 0.0f);
 }
 
-bool AnimationController::FindState(const char* op, std::string_view name, int hash, int layer,
-                                    int& outLayer, int& outState) {
+bool AnimationController::FindState(const char* op, std::string_view name, int hash, int layer, int& outLayer,
+                                    int& outState) {
   if (layer >= 0) {
     if (!ValidLayer(op, layer)) return false;
     const AnimatorLayer& src = bound_->layers[static_cast<size_t>(layer)];
@@ -452,9 +433,8 @@ bool AnimationController::FindState(const char* op, std::string_view name, int h
   }
   std::string label = name.empty() ? fmt::format("with id {}", hash) : fmt::format("\"{}\"", name);
   std::string where = layer >= 0 ? fmt::format("in layer {}", layer) : std::string("in any layer");
-  WarnOnce(
-      WarnKey(kWarnMissingState, hash ^ layer),
-      fmt::format("{}: the controller \"{}\" has no state {} {}", op, bound_->name, label, where));
+  WarnOnce(WarnKey(kWarnMissingState, hash ^ layer),
+           fmt::format("{}: the controller \"{}\" has no state {} {}", op, bound_->name, label, where));
   return false;
 }
 
@@ -469,8 +449,7 @@ void AnimationController::Play(std::string_view state, int layer, float normaliz
     normalizedTime = 0.0f;
   }
   JumpTo(l, s,
-         normalizedTime *
-             bound_->layers[static_cast<size_t>(l)].states[static_cast<size_t>(s)].length());
+         normalizedTime * bound_->layers[static_cast<size_t>(l)].states[static_cast<size_t>(s)].length());
 }
 
 void AnimationController::Play(int stateHash, int layer, float normalizedTime) {
@@ -484,8 +463,7 @@ void AnimationController::Play(int stateHash, int layer, float normalizedTime) {
     normalizedTime = 0.0f;
   }
   JumpTo(l, s,
-         normalizedTime *
-             bound_->layers[static_cast<size_t>(l)].states[static_cast<size_t>(s)].length());
+         normalizedTime * bound_->layers[static_cast<size_t>(l)].states[static_cast<size_t>(s)].length());
 }
 
 void AnimationController::CrossFade(std::string_view state, float normalizedDuration, int layer,
@@ -498,8 +476,7 @@ void AnimationController::CrossFade(std::string_view state, float normalizedDura
   const Layer& L = layers_[static_cast<size_t>(l)];
   // The duration is a fraction of the state being left.
   const float sourceLength = src.states[static_cast<size_t>(L.current.state)].length();
-  const float seconds =
-      std::isfinite(normalizedDuration) ? normalizedDuration * sourceLength : 0.0f;
+  const float seconds = std::isfinite(normalizedDuration) ? normalizedDuration * sourceLength : 0.0f;
   const float offset = std::isfinite(normalizedTimeOffset) ? normalizedTimeOffset : 0.0f;
   BeginCrossFade(l, s, seconds, offset * src.states[static_cast<size_t>(s)].length());
 }
@@ -545,8 +522,7 @@ void AnimationController::Advance(int layer, Playback& p, float dt, Motion* moti
       const auto type = bound_->parameters[static_cast<size_t>(param)].type;
       return v.Evaluate(type == AnimatorParameterType::Int ? static_cast<float>(pv.i) : pv.f);
     };
-    for (int k = 0; k < 3; ++k)
-      motion->local[k] += eval(clip.rootVelocity[k], s.motionParam[k]) * advanced;
+    for (int k = 0; k < 3; ++k) motion->local[k] += eval(clip.rootVelocity[k], s.motionParam[k]) * advanced;
     motion->yaw += eval(clip.turnRate, s.motionParam[3]) * advanced;
   }
   if (clip.events.empty()) return;
@@ -554,8 +530,7 @@ void AnimationController::Advance(int layer, Playback& p, float dt, Motion* moti
   if (layer > 0 && layers_[static_cast<size_t>(layer)].weight <= 0.0f) return;
   for (const AnimationEvent& ev : clip.events) {
     int passes = 0;
-    if (fresh && ev.time == Clamp(s.loop ? Repeat(c0, len) : c0, 0.0f, len))
-      passes = 1;  // due at the start
+    if (fresh && ev.time == Clamp(s.loop ? Repeat(c0, len) : c0, 0.0f, len)) passes = 1;  // due at the start
     if (advanced != 0.0f) {
       if (s.loop)
         passes += LoopPasses(c0, c1, ev.time, len);
@@ -566,8 +541,7 @@ void AnimationController::Advance(int layer, Playback& p, float dt, Motion* moti
   }
 }
 
-bool AnimationController::ExitTimeReached(const AnimatorState& s, const Playback& p,
-                                          float exitTime) const {
+bool AnimationController::ExitTimeReached(const AnimatorState& s, const Playback& p, float exitTime) const {
   const float len = s.length();
   const float n0 = p.prevTime / len, n1 = p.time / len;
   if (!s.loop) return n1 >= exitTime;
@@ -580,8 +554,7 @@ bool AnimationController::ExitTimeReached(const AnimatorState& s, const Playback
 bool AnimationController::ConditionsHold(const AnimatorTransition& t) const {
   for (const AnimatorCondition& c : t.conditions) {
     const ParamValue& v = params_[static_cast<size_t>(c.param)];
-    const bool isInt =
-        bound_->parameters[static_cast<size_t>(c.param)].type == AnimatorParameterType::Int;
+    const bool isInt = bound_->parameters[static_cast<size_t>(c.param)].type == AnimatorParameterType::Int;
     bool ok = false;
     switch (c.mode) {
       case AnimatorConditionMode::Greater:
@@ -698,25 +671,22 @@ void AnimationController::FireEvent(const FiredEvent& e) {
     }
   }
   if (!received)
-    WarnOnce(WarnKey(kWarnNoReceiver, AnimatorHash(e.clip->name) ^ AnimatorHash(ev.call)),
-             fmt::format("the event \"{}\" of clip \"{}\" has no receiver on this object", ev.call,
-                         e.clip->name));
+    WarnOnce(
+        WarnKey(kWarnNoReceiver, AnimatorHash(e.clip->name) ^ AnimatorHash(ev.call)),
+        fmt::format("the event \"{}\" of clip \"{}\" has no receiver on this object", ev.call, e.clip->name));
 }
 
 void AnimationController::ApplyRootMotion() {
   if (!applyRootMotion) return;
   std::vector<Ref<Component>> takers;
   for (auto& c : gameObject().components())
-    if (!c->destroyed() && c->TakesRootMotion() && c->isActiveAndEnabled())
-      takers.emplace_back(c.get());
+    if (!c->destroyed() && c->TakesRootMotion() && c->isActiveAndEnabled()) takers.emplace_back(c.get());
   if (!takers.empty()) {
     for (auto& ref : takers)
-      if (Component* c = ref.get())
-        Engine::Guard(c, "OnAnimatorMove", [&] { c->OnAnimatorMove(); });
+      if (Component* c = ref.get()) Engine::Guard(c, "OnAnimatorMove", [&] { c->OnAnimatorMove(); });
     return;
   }
-  if (deltaPosition_ == glm::vec3(0.0f) && deltaRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
-    return;
+  if (deltaPosition_ == glm::vec3(0.0f) && deltaRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) return;
   Transform& t = transform();
   t.SetPositionAndRotation(t.position() + deltaPosition_, t.rotation() * deltaRotation_);
 }
@@ -739,8 +709,7 @@ HL_REGISTER(AnimationController, Behaviour) {
   t.field("updateMode", &AnimationController::updateMode);
   t.op("Play", &AnimationController::PlayOp);
   t.opFn<std::string>("SetTrigger", [](AnimationController& a, std::string n) { a.SetTrigger(n); });
-  t.opFn<std::string>("ResetTrigger",
-                      [](AnimationController& a, std::string n) { a.ResetTrigger(n); });
+  t.opFn<std::string>("ResetTrigger", [](AnimationController& a, std::string n) { a.ResetTrigger(n); });
   t.op("SetBoolTrue", &AnimationController::SetBoolTrue);
   t.op("SetBoolFalse", &AnimationController::SetBoolFalse);
 }

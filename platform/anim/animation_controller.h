@@ -198,12 +198,10 @@ class AnimationController : public Behaviour {
   void FireEvent(const FiredEvent& e);
   void ApplyRootMotion();
   // Finds (layer, state) for a name; warns once and returns false when there is none.
-  bool FindState(const char* op, std::string_view name, int hash, int layer, int& outLayer,
-                 int& outState);
+  bool FindState(const char* op, std::string_view name, int hash, int layer, int& outLayer, int& outState);
   bool ValidLayer(const char* op, int layer);
 
-  ParamValue* Param(const char* op, int hash, std::string_view name, AnimatorParameterType type,
-                    bool write);
+  ParamValue* Param(const char* op, int hash, std::string_view name, AnimatorParameterType type, bool write);
   void WarnOnce(uint64_t key, const std::string& text);
 
   std::shared_ptr<const AnimatorControllerAsset> bound_;

@@ -119,9 +119,10 @@ struct AnimatorControllerAsset {
 
 // Loads anim/controllers/<name>.json; null with "line N: /pointer: problem" messages. Clips
 // named by a state load through the asset database.
-std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(
-    const std::filesystem::path& file, std::vector<std::string>& errors);
-std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(
-    std::string_view text, std::string name, std::vector<std::string>& errors);
+std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(const std::filesystem::path& file,
+                                                                      std::vector<std::string>& errors);
+std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(std::string_view text,
+                                                                       std::string name,
+                                                                       std::vector<std::string>& errors);
 
 }  // namespace hl

@@ -5,8 +5,8 @@
 //   HL_STATE_SCRIPT(SetBoolOnState) {
 //     t.field("BoolString", &SetBoolOnState::BoolString);
 //   }
-#include "platform/core/macros.h"
 #include "platform/core/field_codec.h"
+#include "platform/core/macros.h"
 
 #include <functional>
 #include <map>
@@ -24,14 +24,14 @@ class StateScript {
  public:
   virtual ~StateScript() = default;
   // When the state starts (the first frame of a transition into it, or a Play).
-  virtual void OnStateEnter(AnimationController& /*animator*/,
-                            const AnimatorStateInfo& /*stateInfo*/, int /*layerIndex*/) {}
+  virtual void OnStateEnter(AnimationController& /*animator*/, const AnimatorStateInfo& /*stateInfo*/,
+                            int /*layerIndex*/) {}
   // Each animation update while the state plays, its transitions in and out included.
-  virtual void OnStateUpdate(AnimationController& /*animator*/,
-                             const AnimatorStateInfo& /*stateInfo*/, int /*layerIndex*/) {}
+  virtual void OnStateUpdate(AnimationController& /*animator*/, const AnimatorStateInfo& /*stateInfo*/,
+                             int /*layerIndex*/) {}
   // When the state is left (the end of the transition out of it, or a Play elsewhere).
-  virtual void OnStateExit(AnimationController& /*animator*/,
-                           const AnimatorStateInfo& /*stateInfo*/, int /*layerIndex*/) {}
+  virtual void OnStateExit(AnimationController& /*animator*/, const AnimatorStateInfo& /*stateInfo*/,
+                           int /*layerIndex*/) {}
 };
 
 struct StateScriptField {
@@ -90,12 +90,10 @@ bool RegisterStateScript(const char* name, void (*body)(StateScriptBuilder<T>&))
 }
 }  // namespace detail
 
-
 #define HL_STATE_SCRIPT(Type)                                                                  \
   static void HL_CONCAT(hl_state_script_body_, Type)(::hl::StateScriptBuilder<Type> & t);      \
   [[maybe_unused]] static const bool HL_CONCAT(hl_state_script_registered_, Type) =            \
       ::hl::detail::RegisterStateScript<Type>(#Type, &HL_CONCAT(hl_state_script_body_, Type)); \
-  static void HL_CONCAT(hl_state_script_body_,                                                 \
-                        Type)([[maybe_unused]] ::hl::StateScriptBuilder<Type> & t)
+  static void HL_CONCAT(hl_state_script_body_, Type)([[maybe_unused]] ::hl::StateScriptBuilder<Type> & t)
 
 }  // namespace hl

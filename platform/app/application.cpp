@@ -32,13 +32,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsAlnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Characters an address may carry unescaped.
 bool IsUrlChar(char c) {
@@ -118,8 +114,7 @@ bool IsRoutable(const sockaddr* addr) {
   }
   if (addr->sa_family == AF_INET6) {
     const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr;
-    if (IN6_IS_ADDR_UNSPECIFIED(&a) || IN6_IS_ADDR_LOOPBACK(&a) || IN6_IS_ADDR_LINKLOCAL(&a))
-      return false;
+    if (IN6_IS_ADDR_UNSPECIFIED(&a) || IN6_IS_ADDR_LOOPBACK(&a) || IN6_IS_ADDR_LINKLOCAL(&a)) return false;
     return true;
   }
   return false;
@@ -130,9 +125,12 @@ bool IsRoutable(const sockaddr* addr) {
 const char* ToString(NetworkReachability r) {
   using R = NetworkReachability;
   switch (r) {
-    case R::NotReachable: return "NotReachable";
-    case R::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
-    case R::ReachableViaLocalAreaNetwork: return "ReachableViaLocalAreaNetwork";
+    case R::NotReachable:
+      return "NotReachable";
+    case R::ReachableViaCarrierDataNetwork:
+      return "ReachableViaCarrierDataNetwork";
+    case R::ReachableViaLocalAreaNetwork:
+      return "ReachableViaLocalAreaNetwork";
   }
   return "NotReachable";
 }
@@ -149,8 +147,7 @@ std::optional<NetworkReachability> ParseNetworkReachability(std::string_view tex
 
 std::optional<std::string> UrlRefusal(std::string_view url) {
   if (url.empty()) return "it is empty";
-  if (url.size() > kMaxUrlLength)
-    return fmt::format("it is longer than {} characters", kMaxUrlLength);
+  if (url.size() > kMaxUrlLength) return fmt::format("it is longer than {} characters", kMaxUrlLength);
   for (size_t i = 0; i < url.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(url[i]);
     if (c < 0x20 || c == 0x7f) return "it contains a control character";
@@ -177,8 +174,7 @@ std::optional<std::string> UrlRefusal(std::string_view url) {
   } else {
     return fmt::format("the scheme \"{}\" is not allowed", scheme);
   }
-  if (rest.find_first_of("[]") != std::string_view::npos)
-    return "it has '[' or ']' outside an IP address";
+  if (rest.find_first_of("[]") != std::string_view::npos) return "it has '[' or ']' outside an IP address";
   return std::nullopt;
 }
 
@@ -197,8 +193,7 @@ void Application::setTargetFrameRate(int fps) {
     targetFrameRate_ = fps;
     return;
   }
-  LogWarningf("Target frame rate {} is not allowed; use -1 (platform default) or a positive rate",
-              fps);
+  LogWarningf("Target frame rate {} is not allowed; use -1 (platform default) or a positive rate", fps);
   targetFrameRate_ = -1;
 }
 
@@ -221,8 +216,7 @@ NetworkReachability Application::ProbeReachability() {
     unsigned flags = i->ifa_flags;
     if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK)) continue;
     if (!IsRoutable(i->ifa_addr)) continue;
-    if (HasPrefix(i->ifa_name, "wwan") || HasPrefix(i->ifa_name, "rmnet") ||
-        HasPrefix(i->ifa_name, "ccmni"))
+    if (HasPrefix(i->ifa_name, "wwan") || HasPrefix(i->ifa_name, "rmnet") || HasPrefix(i->ifa_name, "ccmni"))
       carrier = true;
     else
       lan = true;
@@ -281,8 +275,7 @@ void Application::setIdentifier(std::string id) {
   for (char c : id)
     if (!IsAlnum(c) && c != '.' && c != '_' && c != '-') ok = false;
   if (!ok) {
-    LogWarningf("Application identifier \"{}\" refused: use letters, digits, '.', '_' and '-'",
-                Shown(id));
+    LogWarningf("Application identifier \"{}\" refused: use letters, digits, '.', '_' and '-'", Shown(id));
     return;
   }
   identifier_ = std::move(id);
@@ -293,8 +286,7 @@ void Application::setSleepTimeout(int seconds) {
     sleepTimeout_ = seconds;
     return;
   }
-  LogWarningf("Sleep time-out {} is not allowed; use seconds above 0, -1 (never) or -2 (system)",
-              seconds);
+  LogWarningf("Sleep time-out {} is not allowed; use seconds above 0, -1 (never) or -2 (system)", seconds);
 }
 
 void Application::NotifyPause(bool paused) {

@@ -1,23 +1,19 @@
 #pragma once
 // What the game asks of the device: platform kind, frame rate, network, quitting, opening
 // web and mail addresses, screen sleep and pause notifications.
+#include <sys/types.h>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace hl {
 
-enum class NetworkReachability {
-  NotReachable,
-  ReachableViaCarrierDataNetwork,
-  ReachableViaLocalAreaNetwork
-};
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
 
 const char* ToString(NetworkReachability r);
 // Accepts the enumerator names and the short forms "none"/"down", "carrier" and "lan"/"up",
@@ -89,9 +85,7 @@ class Application {
   // The frontend (or a test) reports that the game went to the background or came back.
   // The listener only hears changes: a repeated report of the same state is dropped.
   void NotifyPause(bool paused);
-  void setPauseListener(std::function<void(bool)> listener) {
-    pauseListener_ = std::move(listener);
-  }
+  void setPauseListener(std::function<void(bool)> listener) { pauseListener_ = std::move(listener); }
   bool paused() const { return paused_; }
 
  private:

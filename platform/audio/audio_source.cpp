@@ -35,7 +35,8 @@ void AudioSource::Play() {
 void AudioSource::Stop() {
   if (!voice_) return;
   if (Engine::exists())
-    if (auto* sys = Engine::current().system<AudioSystem>(); sys && sys->output()) sys->output()->Stop(voice_);
+    if (auto* sys = Engine::current().system<AudioSystem>(); sys && sys->output())
+      sys->output()->Stop(voice_);
   voice_ = 0;
   startedAt_ = -1.0;
 }
@@ -45,7 +46,8 @@ void AudioSource::PlayOneShot(const Asset<AudioClip>& oneShot, float volumeScale
   if (!c) return;
   auto& sys = AudioSystem::Get();
   sys.Record(*this, *c, true);
-  if (sys.output()) sys.output()->Play(sys.NewVoice(), *c, mute ? 0.0f : volume * volumeScale * sys.volume(), false);
+  if (sys.output())
+    sys.output()->Play(sys.NewVoice(), *c, mute ? 0.0f : volume * volumeScale * sys.volume(), false);
 }
 
 bool AudioSource::isPlaying() const {

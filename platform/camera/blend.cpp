@@ -61,11 +61,9 @@ void FieldCodec<BlendDefinition>::Read(const Json& j, BlendDefinition& out, Fiel
   BlendDefinition b = out;
   if (!detail::ReadStruct(j, b, ctx, BlendMembers())) return;
   if (b.time < 0.0f)
-    return detail::ErrorAt(ctx, "time",
-                           fmt::format("a blend time cannot be negative, got {}", b.time));
+    return detail::ErrorAt(ctx, "time", fmt::format("a blend time cannot be negative, got {}", b.time));
   if (b.style == BlendStyle::Custom && b.customCurve.keys.empty())
-    return detail::ErrorAt(ctx, "customCurve",
-                           "the Custom blend style needs a curve with at least one key");
+    return detail::ErrorAt(ctx, "customCurve", "the Custom blend style needs a curve with at least one key");
   out = std::move(b);
 }
 

@@ -37,7 +37,7 @@ struct BlendDefinition {
       : style(s), time(seconds), customCurve(std::move(curve)) {}
 
   BlendStyle style = BlendStyle::EaseInOut;
-  float time = 2.0f;       // seconds; 0 behaves as a cut
+  float time = 2.0f;           // seconds; 0 behaves as a cut
   AnimationCurve customCurve;  // used by BlendStyle::Custom only
 
   // Weight of the new view at progress t (0..1, clamped): 0 = old view, 1 = new view.

@@ -26,8 +26,8 @@ Camera* Camera::main() {
 
 void Camera::Awake() {
   if (!(nearClipPlane > 0.0f))
-    LogErrorf("Camera on '{}': nearClipPlane must be above 0, got {}; 0.01 is used",
-              gameObject().path(), nearClipPlane);
+    LogErrorf("Camera on '{}': nearClipPlane must be above 0, got {}; 0.01 is used", gameObject().path(),
+              nearClipPlane);
   if (!(farClipPlane > nearClipPlane))
     LogErrorf(
         "Camera on '{}': farClipPlane ({}) must be greater than nearClipPlane ({}); the far plane "
@@ -82,8 +82,7 @@ Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
   float z = local.z;
   float zDiv = std::fabs(z) < kMinDepth ? (z < 0.0f ? -kMinDepth : kMinDepth) : z;
   float ty = TanHalfFov();
-  return Vec3((local.x / (zDiv * ty * aspect()) + 1.0f) * 0.5f,
-              (local.y / (zDiv * ty) + 1.0f) * 0.5f, z);
+  return Vec3((local.x / (zDiv * ty * aspect()) + 1.0f) * 0.5f, (local.y / (zDiv * ty) + 1.0f) * 0.5f, z);
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
@@ -112,8 +111,7 @@ Vec3 Camera::ViewportToScreenPoint(Vec3 v) const {
 
 glm::mat4 Camera::worldToCameraMatrix() const {
   const Transform& t = transform();
-  glm::mat4 camToWorld =
-      glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  glm::mat4 camToWorld = glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
   return glm::inverse(camToWorld);
 }
 
@@ -153,10 +151,7 @@ bool Camera::IsVisible(Vec3 worldPoint, int layer, float radius) const {
 Json FieldCodec<LayerDistances>::Schema() {
   Json number = {{"type", "number"}, {"minimum", 0}};
   return {{"oneOf",
-           {{{"type", "array"},
-             {"items", number},
-             {"minItems", kLayerCount},
-             {"maxItems", kLayerCount}},
+           {{{"type", "array"}, {"items", number}, {"minItems", kLayerCount}, {"maxItems", kLayerCount}},
             {{"type", "object"},
              {"description", "layer number (0..31) to distance; layers not named get 0"},
              {"patternProperties", {{"^[0-9]+$", number}}},
@@ -186,14 +181,14 @@ void FieldCodec<LayerDistances>::Read(const Json& j, LayerDistances& out, FieldC
   };
   if (j.is_array()) {
     if (j.size() != kLayerCount)
-      return ctx.Error("expected " + std::to_string(kLayerCount) +
-                       " distances (one per layer), got " + std::to_string(j.size()));
+      return ctx.Error("expected " + std::to_string(kLayerCount) + " distances (one per layer), got " +
+                       std::to_string(j.size()));
     for (size_t i = 0; i < j.size(); ++i) readOne(j[i], i, std::to_string(i));
   } else if (j.is_object()) {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
-      bool digits = !key.empty() && key.size() <= 2 &&
-                    key.find_first_not_of("0123456789") == std::string::npos;
+      bool digits =
+          !key.empty() && key.size() <= 2 && key.find_first_not_of("0123456789") == std::string::npos;
       int layer = digits ? std::stoi(key) : -1;
       if (layer < 0 || layer >= kLayerCount) {
         FieldScope s(ctx, key);

@@ -36,9 +36,8 @@ void CameraBrain::Write(const CameraPose& pose, Camera* cam) {
 void CameraBrain::LateUpdate() {
   Camera* cam = GetComponent<Camera>();
   if (!cam && !reportedNoCamera_) {
-    LogErrorf(
-        "CameraBrain on '{}' needs a Camera on the same scene object; only the transform is moved",
-        gameObject().path());
+    LogErrorf("CameraBrain on '{}' needs a Camera on the same scene object; only the transform is moved",
+              gameObject().path());
     reportedNoCamera_ = true;
   }
   const TimeState& time = Engine::current().time();

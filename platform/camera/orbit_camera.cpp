@@ -1,9 +1,9 @@
 #include "platform/camera/orbit_camera.h"
 
-#include "platform/core/struct_codec.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/struct_codec.h"
 #include "platform/input/touch_input.h"
 
 #include <fmt/format.h>
@@ -79,8 +79,7 @@ CameraPose OrbitCamera::ComputeBasePose(float dt) {
   Transform* target = follow.get();
   if (!target) {
     if (!reportedNoFollow_)
-      LogErrorf("OrbitCamera on '{}' has no follow target; it stays where it is",
-                gameObject().path());
+      LogErrorf("OrbitCamera on '{}' has no follow target; it stays where it is", gameObject().path());
     reportedNoFollow_ = true;
     return VirtualCamera::ComputeBasePose(dt);
   }
@@ -138,17 +137,14 @@ void FieldCodec<AxisState>::Read(const Json& j, AxisState& out, FieldContext& ct
   notNegative("accelTime", a.accelTime);
   notNegative("decelTime", a.decelTime);
   if (!(a.maxValue > a.minValue)) {
-    detail::ErrorAt(
-        ctx, "maxValue",
-        fmt::format("maxValue ({}) must be greater than minValue ({})", a.maxValue, a.minValue));
+    detail::ErrorAt(ctx, "maxValue",
+                    fmt::format("maxValue ({}) must be greater than minValue ({})", a.maxValue, a.minValue));
     ok = false;
   }
   if (ok) out = std::move(a);
 }
 
-Json FieldCodec<AxisState>::Write(const AxisState& a) {
-  return detail::WriteStruct(a, AxisMembers());
-}
+Json FieldCodec<AxisState>::Write(const AxisState& a) { return detail::WriteStruct(a, AxisMembers()); }
 
 Json FieldCodec<OrbitRig>::Schema() { return detail::StructSchema(RigMembers()); }
 

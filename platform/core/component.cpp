@@ -12,7 +12,9 @@ Component::~Component() = default;
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
 
-std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : std::string_view(); }
+std::string_view Component::typeName() const {
+  return type_ ? std::string_view(type_->name) : std::string_view();
+}
 
 bool Component::isActiveAndEnabled() const {
   if (destroyed() || !object_->activeInHierarchy()) return false;

@@ -103,7 +103,7 @@ class Behaviour : public Component {
   bool enabled_ = true;
   bool started_ = false;
   bool startQueued_ = false;
-  bool liveEnabled_ = false;  // OnEnable ran and OnDisable has not yet
+  bool liveEnabled_ = false;                 // OnEnable ran and OnDisable has not yet
   int32_t listIndex_[4] = {-1, -1, -1, -1};  // slot in each engine per-frame list
   std::vector<std::coroutine_handle<RoutinePromise>> routines_;
 

@@ -175,7 +175,8 @@ void Engine::NotifyPause(bool paused) {
     for (SceneObject* o : s->objects())
       if (!o->destroyed() && o->activeInHierarchy())
         for (auto& c : o->components_)
-          if (c->isActiveAndEnabled()) Guard(c.get(), "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+          if (c->isActiveAndEnabled())
+            Guard(c.get(), "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
 }
 
 void Engine::ReplaceActiveScene(std::unique_ptr<Scene> scene) {
@@ -216,7 +217,8 @@ void Engine::RemoveFromLists(Behaviour& b) {
 }
 
 size_t Engine::frameListSize(int list) const {
-  return static_cast<size_t>(std::count_if(lists_[list].begin(), lists_[list].end(), [](auto* p) { return p; }));
+  return static_cast<size_t>(
+      std::count_if(lists_[list].begin(), lists_[list].end(), [](auto* p) { return p; }));
 }
 
 void Engine::RunList(int l, const char* hook, void (Component::*fn)()) {

@@ -23,9 +23,9 @@ class SettingsStore;
 class Application;
 
 struct TimeState {
-  float deltaTime = 0.0f;          // scaled frame time (the fixed step inside physics hooks)
+  float deltaTime = 0.0f;  // scaled frame time (the fixed step inside physics hooks)
   float unscaledDeltaTime = 0.0f;
-  double time = 0.0;               // scaled time at the start of this frame
+  double time = 0.0;  // scaled time at the start of this frame
   double unscaledTime = 0.0;
   float timeScale = 1.0f;
   uint64_t frameCount = 0;
@@ -39,11 +39,11 @@ struct TimeState {
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void OnFrameBegin() {}                // input
-  virtual void OnPhysicsStep(float /*dt*/) {}   // after physics-step hooks: simulate, triggers
-  virtual void OnAnimate(float /*dt*/) {}       // after routines
-  virtual void OnAfterLateUpdate() {}           // scene-load progress
-  virtual void OnDraw() {}                      // drawing, before the immediate GUI pass
+  virtual void OnFrameBegin() {}               // input
+  virtual void OnPhysicsStep(float /*dt*/) {}  // after physics-step hooks: simulate, triggers
+  virtual void OnAnimate(float /*dt*/) {}      // after routines
+  virtual void OnAfterLateUpdate() {}          // scene-load progress
+  virtual void OnDraw() {}                     // drawing, before the immediate GUI pass
   virtual void OnFrameEnd() {}
   // Before the objects of a scene are destroyed.
   virtual void OnSceneUnloading(Scene& /*scene*/) {}
@@ -175,11 +175,11 @@ SettingsStore& Settings();
 Application& App();
 
 // Registers a platform system built for every engine, e.g. HL_ENGINE_SYSTEM(PhysicsWorld, 10).
-#define HL_ENGINE_SYSTEM(Type, Order)                                                          \
-  static const bool HL_CONCAT(hl_system_reg_, __LINE__) = [] {                                 \
-    ::hl::Engine::SystemFactories().push_back(                                                \
+#define HL_ENGINE_SYSTEM(Type, Order)                                                               \
+  static const bool HL_CONCAT(hl_system_reg_, __LINE__) = [] {                                      \
+    ::hl::Engine::SystemFactories().push_back(                                                      \
         {Order, [](::hl::Engine& e) { return std::unique_ptr<::hl::EngineSystem>(new Type(e)); }}); \
-    return true;                                                                               \
+    return true;                                                                                    \
   }()
 
 }  // namespace hl

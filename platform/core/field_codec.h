@@ -140,7 +140,8 @@ struct FieldCodec<glm::quat> {
 };
 
 Json RefSchema();
-void ReadRef(const Json& j, const std::type_info* expected, std::function<void(Object*)> assign, FieldContext& ctx);
+void ReadRef(const Json& j, const std::type_info* expected, std::function<void(Object*)> assign,
+             FieldContext& ctx);
 
 template <class T>
 struct FieldCodec<Ref<T>> {
@@ -148,7 +149,8 @@ struct FieldCodec<Ref<T>> {
   static void Read(const Json& j, Ref<T>& out, FieldContext& ctx) {
     const std::type_info* expected = std::is_same_v<T, SceneObject> ? nullptr : &typeid(T);
     out.reset();
-    ReadRef(j, expected, [&out](Object* o) { out = Ref<T>(o ? static_cast<T*>(o) : nullptr); }, ctx);
+    ReadRef(
+        j, expected, [&out](Object* o) { out = Ref<T>(o ? static_cast<T*>(o) : nullptr); }, ctx);
   }
   static Json Write(const Ref<T>&) { return nullptr; }
 };

@@ -20,11 +20,17 @@ void LogWarning(std::string_view text);
 void LogError(std::string_view text);
 
 template <class... A>
-void Logf(fmt::format_string<A...> f, A&&... a) { Log(fmt::format(f, std::forward<A>(a)...)); }
+void Logf(fmt::format_string<A...> f, A&&... a) {
+  Log(fmt::format(f, std::forward<A>(a)...));
+}
 template <class... A>
-void LogWarningf(fmt::format_string<A...> f, A&&... a) { LogWarning(fmt::format(f, std::forward<A>(a)...)); }
+void LogWarningf(fmt::format_string<A...> f, A&&... a) {
+  LogWarning(fmt::format(f, std::forward<A>(a)...));
+}
 template <class... A>
-void LogErrorf(fmt::format_string<A...> f, A&&... a) { LogError(fmt::format(f, std::forward<A>(a)...)); }
+void LogErrorf(fmt::format_string<A...> f, A&&... a) {
+  LogError(fmt::format(f, std::forward<A>(a)...));
+}
 
 // Console echo (stderr for warnings/errors, stdout otherwise); on by default.
 void SetLogConsole(bool on);

@@ -10,28 +10,43 @@ namespace hl {
 
 const char* ArgKindName(ArgKind k) {
   switch (k) {
-    case ArgKind::None: return "none";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::Text: return "text";
-    case ArgKind::Object: return "object";
-    case ArgKind::Component: return "component";
+    case ArgKind::None:
+      return "none";
+    case ArgKind::Int:
+      return "int";
+    case ArgKind::Float:
+      return "float";
+    case ArgKind::Bool:
+      return "bool";
+    case ArgKind::Text:
+      return "text";
+    case ArgKind::Object:
+      return "object";
+    case ArgKind::Component:
+      return "component";
   }
   return "?";
 }
 
 std::string JsonTypeName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a text";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unsupported value";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a text";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -189,12 +204,14 @@ Json RefSchema() {
   return {{"oneOf",
            {{{"type", "null"}},
             {{"type", "object"},
-             {"properties", {{"ref", {{"type", "string"}, {"description", "id of a scene object or component"}}}}},
+             {"properties",
+              {{"ref", {{"type", "string"}, {"description", "id of a scene object or component"}}}}},
              {"required", {"ref"}},
              {"additionalProperties", false}}}}};
 }
 
-void ReadRef(const Json& j, const std::type_info* expected, std::function<void(Object*)> assign, FieldContext& ctx) {
+void ReadRef(const Json& j, const std::type_info* expected, std::function<void(Object*)> assign,
+             FieldContext& ctx) {
   if (j.is_null()) return;
   if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string() || j.size() != 1)
     return ctx.Error("expected a reference {\"ref\": \"<id>\"} or null, got " + JsonTypeName(j));
@@ -203,10 +220,15 @@ void ReadRef(const Json& j, const std::type_info* expected, std::function<void(O
 
 namespace {
 Json ArgSchema() {
-  Json props = {{"int", {{"type", "integer"}}},     {"float", {{"type", "number"}}},
-                {"bool", {{"type", "boolean"}}},    {"text", {{"type", "string"}}},
+  Json props = {{"int", {{"type", "integer"}}},
+                {"float", {{"type", "number"}}},
+                {"bool", {{"type", "boolean"}}},
+                {"text", {{"type", "string"}}},
                 {"object", {{"type", "string"}}}};
-  return {{"type", "object"}, {"properties", props}, {"minProperties", 1}, {"maxProperties", 1},
+  return {{"type", "object"},
+          {"properties", props},
+          {"minProperties", 1},
+          {"maxProperties", 1},
           {"additionalProperties", false}};
 }
 
@@ -292,7 +314,8 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
     if (!op) {
       std::string kinds;
       for (auto* o : ops) kinds += (kinds.empty() ? "" : ", ") + std::string(ArgKindName(o->arg));
-      ctx.Error("operation \"" + opName + "\" of " + typeName + " takes " + kinds + ", not " + ArgKindName(given));
+      ctx.Error("operation \"" + opName + "\" of " + typeName + " takes " + kinds + ", not " +
+                ArgKindName(given));
       continue;
     }
     EventList::Call call;
@@ -346,8 +369,9 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
     const std::type_info* targetType = type->isSceneObject ? nullptr : type->cppType;
     {
       FieldScope t(ctx, "target");
-      ctx.DeferReference(Json{{"ref", c["target"]}}, targetType,
-                         [list, index](Object* o) { const_cast<EventList::Call&>(list->calls()[index]).target = Ref<Object>(o); });
+      ctx.DeferReference(Json{{"ref", c["target"]}}, targetType, [list, index](Object* o) {
+        const_cast<EventList::Call&>(list->calls()[index]).target = Ref<Object>(o);
+      });
     }
     if (given == ArgKind::Object) {
       FieldScope a(ctx, "arg");
@@ -357,8 +381,9 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
         continue;
       }
       const std::type_info* argType = op->arg == ArgKind::Component ? op->argType : nullptr;
-      ctx.DeferReference(Json{{"ref", v}}, argType,
-                         [list, index](Object* o) { const_cast<EventList::Call&>(list->calls()[index]).arg = Ref<Object>(o); });
+      ctx.DeferReference(Json{{"ref", v}}, argType, [list, index](Object* o) {
+        const_cast<EventList::Call&>(list->calls()[index]).arg = Ref<Object>(o);
+      });
     }
   }
 }

@@ -9,10 +9,10 @@
 //     t.op("Focus", &UIManager::Focus);
 //     t.op<void(float)>("ActivityComplete", &Activity::ActivityComplete);  // an overload
 //   }
-#include "platform/core/macros.h"
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
 #include "platform/core/field_codec.h"
+#include "platform/core/macros.h"
 #include "platform/core/scene_object.h"
 
 #include <nlohmann/json.hpp>
@@ -53,8 +53,8 @@ struct TypeInfo {
   std::string name;
   const std::type_info* cppType = nullptr;
   const std::type_info* baseType = nullptr;
-  const TypeInfo* base = nullptr;  // resolved once every registrar has run
-  bool isSceneObject = false;      // the pseudo-type for operations on scene objects
+  const TypeInfo* base = nullptr;                       // resolved once every registrar has run
+  bool isSceneObject = false;                           // the pseudo-type for operations on scene objects
   std::function<std::unique_ptr<Component>()> factory;  // empty for abstract types
   uint32_t hookMask = 0;
   std::vector<FieldInfo> fields;
@@ -135,7 +135,8 @@ struct ArgTraits<C*> {
   }
 };
 template <class A>
-using ArgDecay = std::conditional_t<std::is_same_v<std::decay_t<A>, std::string>, std::string, std::decay_t<A>>;
+using ArgDecay =
+    std::conditional_t<std::is_same_v<std::decay_t<A>, std::string>, std::string, std::decay_t<A>>;
 }  // namespace detail
 
 template <class T>
@@ -159,8 +160,8 @@ class TypeBuilder {
   }
   // A field declared in a base class of T (such as a manager base's flag).
   template <class M, class B>
-    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
-  TypeBuilder& field(const char* name, M B::*member) {
+  requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) TypeBuilder& field(const char* name,
+                                                                                M B::*member) {
     return field(name, static_cast<M T::*>(member));
   }
   // Range of the field declared last (numbers outside it are scene errors).
@@ -238,11 +239,10 @@ bool RegisterType(const char* name, void (*body)(TypeBuilder<T>&)) {
 }
 }  // namespace detail
 
-#define HL_REGISTER(Type, Base)                                                              \
-  static void HL_CONCAT(hl_register_body_, Type)(::hl::TypeBuilder<Type> & t);               \
-  [[maybe_unused]] static const bool HL_CONCAT(hl_registered_, Type) =                       \
-      ::hl::detail::RegisterType<Type, Base>(#Type, &HL_CONCAT(hl_register_body_, Type));    \
+#define HL_REGISTER(Type, Base)                                                           \
+  static void HL_CONCAT(hl_register_body_, Type)(::hl::TypeBuilder<Type> & t);            \
+  [[maybe_unused]] static const bool HL_CONCAT(hl_registered_, Type) =                    \
+      ::hl::detail::RegisterType<Type, Base>(#Type, &HL_CONCAT(hl_register_body_, Type)); \
   static void HL_CONCAT(hl_register_body_, Type)([[maybe_unused]] ::hl::TypeBuilder<Type> & t)
-
 
 }  // namespace hl

@@ -20,13 +20,13 @@ struct RoutinePromise {
   Behaviour* owner = nullptr;
   uint64_t id = 0;
   RoutineWait wait = RoutineWait::None;
-  double resumeAt = 0.0;      // scaled or unscaled time, per `wait`
-  uint64_t resumeFrame = 0;   // never resumes before this frame
+  double resumeAt = 0.0;     // scaled or unscaled time, per `wait`
+  uint64_t resumeFrame = 0;  // never resumes before this frame
   bool (*cond)(void*) = nullptr;
   void* condContext = nullptr;
-  uint64_t awaitedId = 0;     // routine awaited, on the same or another owner
+  uint64_t awaitedId = 0;  // routine awaited, on the same or another owner
   Ref<Behaviour> awaitedOwner;
-  bool running = false;       // inside resume()
+  bool running = false;  // inside resume()
   bool stopRequested = false;
   int32_t engineIndex = -1;
 
@@ -37,7 +37,9 @@ struct RoutinePromise {
   void unhandled_exception();
 
   template <class A>
-  A&& await_transform(A&& a) noexcept { return std::forward<A>(a); }
+  A&& await_transform(A&& a) noexcept {
+    return std::forward<A>(a);
+  }
   // `co_await Child()` starts the child on the same owner and waits for it to end.
   struct ChildAwaiter;
   ChildAwaiter await_transform(Routine&& child);

@@ -85,7 +85,9 @@ void Scene::AddRoot(SceneObject* o, int index) {
     roots_.insert(roots_.begin() + index, o);
 }
 
-void Scene::RemoveRoot(SceneObject* o) { roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end()); }
+void Scene::RemoveRoot(SceneObject* o) {
+  roots_.erase(std::remove(roots_.begin(), roots_.end(), o), roots_.end());
+}
 
 std::unique_ptr<SceneObject> Scene::Release(SceneObject* o) {
   auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == o; });

@@ -21,8 +21,7 @@ struct StructMember {
 template <class S, class M>
 StructMember<S> Member(const char* name, M S::*m) {
   return {name, [m](const Json& j, S& s, FieldContext& ctx) { FieldCodec<M>::Read(j, s.*m, ctx); },
-          [m](const S& s) { return FieldCodec<M>::Write(s.*m); },
-          [] { return FieldCodec<M>::Schema(); }};
+          [m](const S& s) { return FieldCodec<M>::Write(s.*m); }, [] { return FieldCodec<M>::Schema(); }};
 }
 
 template <class S>
@@ -41,11 +40,9 @@ std::string StructKeyList(const std::vector<StructMember<S>>& members) {
 
 // Returns false when something was reported.
 template <class S>
-bool ReadStruct(const Json& j, S& out, FieldContext& ctx,
-                const std::vector<StructMember<S>>& members) {
+bool ReadStruct(const Json& j, S& out, FieldContext& ctx, const std::vector<StructMember<S>>& members) {
   if (!j.is_object()) {
-    ctx.Error("expected an object with the keys " + StructKeyList(members) + ", got " +
-              JsonTypeName(j));
+    ctx.Error("expected an object with the keys " + StructKeyList(members) + ", got " + JsonTypeName(j));
     return false;
   }
   bool ok = true;
@@ -67,13 +64,10 @@ bool ReadStruct(const Json& j, S& out, FieldContext& ctx,
       void Error(std::string msg) override { ok = false, inner.Error(std::move(msg)); }
       void Push(std::string k) override { inner.Push(std::move(k)); }
       void Pop() override { inner.Pop(); }
-      void DeferReference(const Json& v, const std::type_info* t,
-                          std::function<void(Object*)> a) override {
+      void DeferReference(const Json& v, const std::type_info* t, std::function<void(Object*)> a) override {
         inner.DeferReference(v, t, std::move(a));
       }
-      const void* FindAsset(std::string_view k, std::string_view n) override {
-        return inner.FindAsset(k, n);
-      }
+      const void* FindAsset(std::string_view k, std::string_view n) override { return inner.FindAsset(k, n); }
     } probe(ctx, ok);
     found->read(it.value(), out, probe);
   }

@@ -16,9 +16,18 @@ class Transform final : public Component {
   const glm::vec3& localPosition() const { return localPosition_; }
   const glm::quat& localRotation() const { return localRotation_; }
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; ++version_; }
-  void setLocalRotation(const glm::quat& r) { localRotation_ = glm::normalize(r); ++version_; }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; ++version_; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    ++version_;
+  }
+  void setLocalRotation(const glm::quat& r) {
+    localRotation_ = glm::normalize(r);
+    ++version_;
+  }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    ++version_;
+  }
   glm::vec3 localEulerAngles() const;
   void setLocalEulerAngles(const glm::vec3& degrees);
 

@@ -32,16 +32,17 @@ constexpr float kHeadBobReturn = 8.0f;  // per second, towards the rest position
 
 float HalfWidthAt(float radius, float height, float y) {
   float off = 0.0f;
-  if (y < radius) off = radius - y;
-  else if (y > height - radius) off = y - (height - radius);
+  if (y < radius)
+    off = radius - y;
+  else if (y > height - radius)
+    off = y - (height - radius);
   return std::sqrt(std::max(0.0f, radius * radius - off * off));
 }
 
 // Ray start offsets in the horizontal plane: the centre and four around it.
 std::array<glm::vec3, 5> ProbeOffsets(float radius) {
   const float s = radius * kProbeRays;
-  return {glm::vec3(0.0f), glm::vec3(s, 0, 0), glm::vec3(-s, 0, 0), glm::vec3(0, 0, s),
-          glm::vec3(0, 0, -s)};
+  return {glm::vec3(0.0f), glm::vec3(s, 0, 0), glm::vec3(-s, 0, 0), glm::vec3(0, 0, s), glm::vec3(0, 0, -s)};
 }
 
 }  // namespace
@@ -49,8 +50,10 @@ std::array<glm::vec3, 5> ProbeOffsets(float radius) {
 AnimationCurve FirstPersonController::DefaultHeadBobCurve() {
   // One sine period over 0..1, with its own slopes so the keys give a smooth wave.
   AnimationCurve c;
-  c.keys = {{0.0f, 0.0f, kTwoPi, kTwoPi},   {0.25f, 1.0f, 0.0f, 0.0f},
-            {0.5f, 0.0f, -kTwoPi, -kTwoPi}, {0.75f, -1.0f, 0.0f, 0.0f},
+  c.keys = {{0.0f, 0.0f, kTwoPi, kTwoPi},
+            {0.25f, 1.0f, 0.0f, 0.0f},
+            {0.5f, 0.0f, -kTwoPi, -kTwoPi},
+            {0.75f, -1.0f, 0.0f, 0.0f},
             {1.0f, 0.0f, kTwoPi, kTwoPi}};
   return c;
 }
@@ -69,30 +72,32 @@ bool FirstPersonController::Resolve() {
     std::string list = missing[0];
     for (size_t i = 1; i < missing.size(); ++i)
       list += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    LogErrorf("FirstPersonController on '{}' is missing {}; it stays idle",
-              gameObject().path(), list);
+    LogErrorf("FirstPersonController on '{}' is missing {}; it stays idle", gameObject().path(), list);
     return false;
   }
   Transform* cam = cameraTransform.get();
   if (cam == &transform() || !cam->IsChildOf(&transform())) {
-    LogErrorf("FirstPersonController on '{}': cameraTransform '{}' is not a child of it; it "
-              "stays idle",
-              gameObject().path(), cam->gameObject().path());
+    LogErrorf(
+        "FirstPersonController on '{}': cameraTransform '{}' is not a child of it; it "
+        "stays idle",
+        gameObject().path(), cam->gameObject().path());
     return false;
   }
   if (capsule_->direction != 1) {
-    LogErrorf("FirstPersonController on '{}': the CapsuleCollider must stand upright "
-              "(direction 1, not {}); it stays idle",
-              gameObject().path(), capsule_->direction);
+    LogErrorf(
+        "FirstPersonController on '{}': the CapsuleCollider must stand upright "
+        "(direction 1, not {}); it stays idle",
+        gameObject().path(), capsule_->direction);
     return false;
   }
   // Only yaw: a tilted body would tilt the capsule the probes take as upright.
   const float yaw = EulerAngles(transform().rotation()).y;
   transform().setRotation(AngleAxis(yaw, kUp));
   if (!body_->isKinematic) {
-    LogWarningf("FirstPersonController on '{}' moves its RigidBody itself; the body is made "
-                "kinematic",
-                gameObject().path());
+    LogWarningf(
+        "FirstPersonController on '{}' moves its RigidBody itself; the body is made "
+        "kinematic",
+        gameObject().path());
     body_->isKinematic = true;
   }
   if (!audio_ && (jumpSound || landSound ||
@@ -138,9 +143,10 @@ void FirstPersonController::Update() {
 void FirstPersonController::FixedUpdate() {
   if (!ready_) return;
   if (!body_ || !capsule_ || !cameraTransform) {
-    LogErrorf("FirstPersonController on '{}' lost its RigidBody, CapsuleCollider or camera; it "
-              "stays idle",
-              gameObject().path());
+    LogErrorf(
+        "FirstPersonController on '{}' lost its RigidBody, CapsuleCollider or camera; it "
+        "stays idle",
+        gameObject().path());
     ready_ = false;
     return;
   }
@@ -198,8 +204,10 @@ void FirstPersonController::FixedUpdate() {
   }
   const float freeY = c.feet.y + dy;
   grounded_ = s.found && verticalSpeed_ <= 0.0f;
-  if (grounded_) c.feet.y = s.feetY;
-  else c.feet.y = s.found ? std::max(freeY, s.feetY) : freeY;  // never sink into the ground
+  if (grounded_)
+    c.feet.y = s.feetY;
+  else
+    c.feet.y = s.found ? std::max(freeY, s.feetY) : freeY;  // never sink into the ground
   if (grounded_) jumping_ = false;
   if (grounded_ && !wasGrounded) {
     verticalSpeed_ = 0.0f;
@@ -241,8 +249,8 @@ bool FirstPersonController::Cast(const glm::vec3& origin, const glm::vec3& dir, 
                                  glm::vec3& normal, float& distance) const {
   // Rays start inside our own capsule, which they do not see; parts of our body on child
   // objects they would, so those are skipped by body.
-  for (const RaycastHit& h : Physics::RaycastAll(origin, dir, length, collisionMask,
-                                                 QueryTriggerInteraction::Ignore)) {
+  for (const RaycastHit& h :
+       Physics::RaycastAll(origin, dir, length, collisionMask, QueryTriggerInteraction::Ignore)) {
     if (h.rigidbody == body_ || h.collider.get() == capsule_.get()) continue;
     normal = h.normal;
     distance = h.distance;
@@ -390,8 +398,7 @@ void FirstPersonController::PlayFootstep() {
   std::vector<int> usable;
   for (int i = 0; i < static_cast<int>(footstepSounds.size()); ++i)
     if (footstepSounds[i] && i != lastFootstep_) usable.push_back(i);
-  if (usable.empty() && lastFootstep_ >= 0 &&
-      lastFootstep_ < static_cast<int>(footstepSounds.size()))
+  if (usable.empty() && lastFootstep_ >= 0 && lastFootstep_ < static_cast<int>(footstepSounds.size()))
     usable.push_back(lastFootstep_);  // only one clip: it repeats
   if (usable.empty()) return;
   lastFootstep_ = usable[std::uniform_int_distribution<size_t>(0, usable.size() - 1)(rng_)];
@@ -409,8 +416,7 @@ void FirstPersonController::StepHeadBob(float walked, float dt) {
     const float cycle = 2.0f * std::max(0.01f, stepInterval * (running_ ? runStepLengthen : 1.0f));
     bobPhase_ = Repeat(bobPhase_ + walked / cycle, 1.0f);
     offset = glm::vec3(headBobCurve.Evaluate(bobPhase_) * headBobRange.x,
-                       headBobCurve.Evaluate(Repeat(2.0f * bobPhase_, 1.0f)) * headBobRange.y,
-                       0.0f);
+                       headBobCurve.Evaluate(Repeat(2.0f * bobPhase_, 1.0f)) * headBobRange.y, 0.0f);
   } else if (offset != kZero) {
     offset = Lerp(offset, kZero, Clamp01(dt * kHeadBobReturn));
     if (glm::length(offset) < 1e-4f) offset = kZero;

@@ -47,15 +47,15 @@ class FirstPersonController : public Behaviour {
 
   // Movement, in metres and seconds.
   float walkSpeed = 5.0f;
-  float runSpeed = 10.0f;           // while "Run" (left shift on a desktop) is held
-  float jumpSpeed = 5.0f;           // upward speed a jump starts with
-  float gravityMultiplier = 2.0f;   // of the physics world's gravity, while airborne
+  float runSpeed = 10.0f;          // while "Run" (left shift on a desktop) is held
+  float jumpSpeed = 5.0f;          // upward speed a jump starts with
+  float gravityMultiplier = 2.0f;  // of the physics world's gravity, while airborne
   // Downward speed while grounded: ground falling away by up to this much per second (down
   // slopes, small steps) is followed instead of fallen off.
   float stickToGroundForce = 10.0f;
-  float stepOffset = 0.3f;          // ledges up to this height are walked onto (at most radius)
-  float slopeLimit = 45.0f;         // degrees; steeper ground blocks walking like a wall
-  float skinWidth = 0.02f;          // gap kept between the capsule and what it touches
+  float stepOffset = 0.3f;   // ledges up to this height are walked onto (at most radius)
+  float slopeLimit = 45.0f;  // degrees; steeper ground blocks walking like a wall
+  float skinWidth = 0.02f;   // gap kept between the capsule and what it touches
   float groundCheckDistance = 0.05f;
   LayerMask collisionMask = LayerMask::kDefaultRaycastLayers;
 
@@ -106,7 +106,7 @@ class FirstPersonController : public Behaviour {
   struct Capsule {
     glm::vec3 feet{0.0f};  // lowest point, in world space
     float radius = 0.0f;
-    float height = 0.0f;   // at least 2 * radius
+    float height = 0.0f;  // at least 2 * radius
   };
   struct Support {
     bool found = false;

@@ -66,13 +66,12 @@ Transform* FindDescendant(Transform& root, const std::string& name) {
 }
 
 // Binds a bone named in a field; a name that matches nothing is a scene error.
-Transform* FindBone(Component& owner, const char* type, const char* field,
-                    const std::string& name) {
+Transform* FindBone(Component& owner, const char* type, const char* field, const std::string& name) {
   if (name.empty()) return nullptr;
   Transform* t = FindDescendant(owner.transform(), name);
   if (!t)
-    LogErrorf("{} on '{}': {} '{}' is not a descendant of the object", type,
-              owner.gameObject().path(), field, name);
+    LogErrorf("{} on '{}': {} '{}' is not a descendant of the object", type, owner.gameObject().path(), field,
+              name);
   return t;
 }
 
@@ -176,8 +175,8 @@ void HandPoser::Match() {
   };
   walk(transform(), *ref);
   if (bones_.empty())
-    LogWarningf("HandPoser on '{}': poseRoot '{}' has no bones named like the hand's",
-                gameObject().path(), ref->gameObject().path());
+    LogWarningf("HandPoser on '{}': poseRoot '{}' has no bones named like the hand's", gameObject().path(),
+                ref->gameObject().path());
 }
 
 void HandPoser::LateUpdate() {
@@ -243,8 +242,7 @@ std::vector<IKDebugTarget> Grounder::DebugTargets() const {
   std::vector<IKDebugTarget> out;
   const char* names[2] = {"/leftFoot", "/rightFoot"};
   for (int i = 0; i < 2; ++i)
-    if (grounded_[i])
-      out.push_back({gameObject().name() + names[i], hits_[i], glm::quat(1, 0, 0, 0), 1.0f});
+    if (grounded_[i]) out.push_back({gameObject().name() + names[i], hits_[i], glm::quat(1, 0, 0, 0), 1.0f});
   return out;
 }
 

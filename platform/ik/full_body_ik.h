@@ -84,8 +84,7 @@ class FullBodyIK final : public Behaviour {
 
  private:
   void Bind();
-  void SolveHand(detail::BonePose& pose, Transform* target, float positionWeight,
-                 float rotationWeight);
+  void SolveHand(detail::BonePose& pose, Transform* target, float positionWeight, float rotationWeight);
   void SolveLook();
   detail::BonePose leftHand_, rightHand_, head_;
   bool bound_ = false;

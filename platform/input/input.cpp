@@ -165,8 +165,7 @@ bool Input::GetMouseButton(int button) {
 }
 bool Input::GetMouseButtonDown(int button) {
   Input& in = Get();
-  return in.ValidButton(button, "GetMouseButtonDown") &&
-         in.buttonsDown_[static_cast<size_t>(button)];
+  return in.ValidButton(button, "GetMouseButtonDown") && in.buttonsDown_[static_cast<size_t>(button)];
 }
 bool Input::GetMouseButtonUp(int button) {
   Input& in = Get();
@@ -190,8 +189,8 @@ float Input::KeyAxisRaw(bool axisX) const {
 }
 
 bool Input::IsAxisName(std::string_view name) {
-  return name == "Mouse X" || name == "Mouse Y" || name == "Mouse ScrollWheel" ||
-         name == "Horizontal" || name == "Vertical";
+  return name == "Mouse X" || name == "Mouse Y" || name == "Mouse ScrollWheel" || name == "Horizontal" ||
+         name == "Vertical";
 }
 
 float Input::GetAxisRaw(std::string_view name) {
@@ -217,8 +216,7 @@ int Input::touchCount() { return static_cast<int>(Get().touches_.size()); }
 Touch Input::GetTouch(int index) {
   Input& in = Get();
   if (index < 0 || index >= static_cast<int>(in.touches_.size())) {
-    LogErrorf("Input.GetTouch: index {} is out of range (touch count {})", index,
-              in.touches_.size());
+    LogErrorf("Input.GetTouch: index {} is out of range (touch count {})", index, in.touches_.size());
     return Touch{};
   }
   return in.touches_[static_cast<size_t>(index)];
@@ -247,8 +245,7 @@ void Input::SetCursorVisible(bool visible) { Get().cursorVisible_ = visible; }
 // ---- feeding ------------------------------------------------------------------------------
 
 void Input::PressKey(Key key) {
-  if (!ValidKey(key))
-    return LogErrorf("Input.PressKey: key {} does not exist", static_cast<int>(key));
+  if (!ValidKey(key)) return LogErrorf("Input.PressKey: key {} does not exist", static_cast<int>(key));
   size_t k = static_cast<size_t>(key);
   if (pendingKeys_[k]) return;  // auto-repeat is not a new press
   pendingKeys_[k] = true;
@@ -256,8 +253,7 @@ void Input::PressKey(Key key) {
 }
 
 void Input::ReleaseKey(Key key) {
-  if (!ValidKey(key))
-    return LogErrorf("Input.ReleaseKey: key {} does not exist", static_cast<int>(key));
+  if (!ValidKey(key)) return LogErrorf("Input.ReleaseKey: key {} does not exist", static_cast<int>(key));
   size_t k = static_cast<size_t>(key);
   if (!pendingKeys_[k]) return;
   pendingKeys_[k] = false;
@@ -313,8 +309,7 @@ void Input::TouchDown(int fingerId, glm::vec2 position) {
   int live = 0;
   for (const Contact& c : contacts_) live += c.lifted ? 0 : 1;
   if (live >= kMaxTouches || contacts_.size() >= 2 * kMaxTouches)
-    return LogWarningf("Input.TouchDown: more than {} fingers; finger {} is ignored", kMaxTouches,
-                       fingerId);
+    return LogWarningf("Input.TouchDown: more than {} fingers; finger {} is ignored", kMaxTouches, fingerId);
   Contact c;
   c.fingerId = fingerId;
   c.position = position;
@@ -361,8 +356,8 @@ void Input::ReleaseAll() {
 
 void Input::SetScreenSize(int width, int height) {
   if (width < 1 || height < 1)
-    return LogErrorf("Input.SetScreenSize: {}x{} is not a screen size; keeping {}x{}", width,
-                     height, screenWidth_, screenHeight_);
+    return LogErrorf("Input.SetScreenSize: {}x{} is not a screen size; keeping {}x{}", width, height,
+                     screenWidth_, screenHeight_);
   screenWidth_ = width;
   screenHeight_ = height;
 }

@@ -42,13 +42,11 @@ class Parser {
 
   void Run(const Json& root) {
     if (!root.is_array()) {
-      Problem(fmt::format("{}: the script must be a list of entries, got {}", file_,
-                          JsonTypeName(root)));
+      Problem(fmt::format("{}: the script must be a list of entries, got {}", file_, JsonTypeName(root)));
       return;
     }
     if (root.size() > kMaxEntries) {
-      Problem(
-          fmt::format("{}: {} entries; at most {} are allowed", file_, root.size(), kMaxEntries));
+      Problem(fmt::format("{}: {} entries; at most {} are allowed", file_, root.size(), kMaxEntries));
       return;
     }
     for (size_t i = 0; i < root.size(); ++i) Entry(root[i], i + 1);
@@ -111,10 +109,9 @@ class Parser {
       if (auto k = KeyFromName(n)) {
         out.push_back(*k);
       } else {
-        Error(key, fmt::format(
-                       "unknown key name \"{}\" (names such as \"w\", \"space\", \"left shift\", "
-                       "\"up\", \"f1\")",
-                       n));
+        Error(key, fmt::format("unknown key name \"{}\" (names such as \"w\", \"space\", \"left shift\", "
+                               "\"up\", \"f1\")",
+                               n));
         ok = false;
       }
     }
@@ -135,8 +132,8 @@ class Parser {
   }
 
   std::optional<int64_t> Integer(const std::string& key, const Json& v, int64_t lo, int64_t hi) {
-    bool whole = v.is_number_integer() ||
-                 (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>());
+    bool whole =
+        v.is_number_integer() || (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>());
     if (!whole) {
       Error(key, "expected a whole number, got " + (v.is_number() ? v.dump() : JsonTypeName(v)));
       return std::nullopt;
@@ -198,28 +195,22 @@ class Parser {
       auto keys = Keys(key, v);
       if (!keys) return;
       for (Key k : *keys) {
-        if (key != "release")
-          Add(Kind::PressKey, f, [&](Action& a) { a.key = static_cast<int>(k); });
-        if (key == "release")
-          Add(Kind::ReleaseKey, f, [&](Action& a) { a.key = static_cast<int>(k); });
-        if (key == "tap")
-          Add(Kind::ReleaseKey, f + 1, [&](Action& a) { a.key = static_cast<int>(k); });
+        if (key != "release") Add(Kind::PressKey, f, [&](Action& a) { a.key = static_cast<int>(k); });
+        if (key == "release") Add(Kind::ReleaseKey, f, [&](Action& a) { a.key = static_cast<int>(k); });
+        if (key == "tap") Add(Kind::ReleaseKey, f + 1, [&](Action& a) { a.key = static_cast<int>(k); });
       }
       return;
     }
     if (key == "mouse" || key == "mouseBy") {
       auto p = Vec2(key, v, kMaxCoordinate);
-      if (p)
-        Add(key == "mouse" ? Kind::MoveMouse : Kind::MoveMouseBy, f,
-            [&](Action& a) { a.vec = *p; });
+      if (p) Add(key == "mouse" ? Kind::MoveMouse : Kind::MoveMouseBy, f, [&](Action& a) { a.vec = *p; });
       return;
     }
     if (key == "mouseDown" || key == "mouseUp") {
       auto buttons = Buttons(key, v);
       if (!buttons) return;
       for (int b : *buttons)
-        Add(key == "mouseDown" ? Kind::PressMouse : Kind::ReleaseMouse, f,
-            [&](Action& a) { a.key = b; });
+        Add(key == "mouseDown" ? Kind::PressMouse : Kind::ReleaseMouse, f, [&](Action& a) { a.key = b; });
       return;
     }
     if (key == "scroll") {
@@ -242,12 +233,10 @@ class Parser {
     }
     if (key == "clickObject") {
       if (!v.is_string() || v.get<std::string>().empty())
-        return Error(key,
-                     "expected the name (or path, \"Canvas/Panel/Button\") of a UI object, got " +
-                         JsonTypeName(v));
+        return Error(key, "expected the name (or path, \"Canvas/Panel/Button\") of a UI object, got " +
+                              JsonTypeName(v));
       auto resolved = std::make_shared<bool>(false);
-      Add(Kind::PressAtObject, f,
-          [&](Action& a) { a.name = v.get<std::string>(), a.resolved = resolved; });
+      Add(Kind::PressAtObject, f, [&](Action& a) { a.name = v.get<std::string>(), a.resolved = resolved; });
       Add(Kind::ReleaseAtObject, f + 1,
           [&](Action& a) { a.name = v.get<std::string>(), a.resolved = resolved; });
       return;
@@ -263,8 +252,7 @@ class Parser {
           continue;
         }
         if (auto n = Number(key + "." + it.key(), it.value(), kMaxAxisValue))
-          Add(Kind::SetAxis, f,
-              [&](Action& a) { a.name = it.key(), a.value = static_cast<float>(*n); });
+          Add(Kind::SetAxis, f, [&](Action& a) { a.name = it.key(), a.value = static_cast<float>(*n); });
       }
       return;
     }
@@ -289,10 +277,9 @@ class Parser {
       return;
     }
     if (key == "mode") {
-      static const std::map<std::string, TouchInput::Mode> modes = {
-          {"auto", TouchInput::Mode::Auto},
-          {"desktop", TouchInput::Mode::Desktop},
-          {"mobile", TouchInput::Mode::Mobile}};
+      static const std::map<std::string, TouchInput::Mode> modes = {{"auto", TouchInput::Mode::Auto},
+                                                                    {"desktop", TouchInput::Mode::Desktop},
+                                                                    {"mobile", TouchInput::Mode::Mobile}};
       auto it = v.is_string() ? modes.find(v.get<std::string>()) : modes.end();
       if (it == modes.end())
         return Error(key, "expected \"auto\", \"desktop\" or \"mobile\", got " + v.dump());
@@ -322,9 +309,8 @@ class Parser {
       }
     }
     if (name.empty())
-      return Error(key,
-                   "expected the name of a UI object, or {\"name\": ..., \"id\": finger}, got " +
-                       JsonTypeName(v));
+      return Error(key, "expected the name of a UI object, or {\"name\": ..., \"id\": finger}, got " +
+                            JsonTypeName(v));
     auto resolved = std::make_shared<bool>(false);
     Add(Kind::TouchAtObject, frame_,
         [&](Action& a) { a.name = name, a.key = static_cast<int>(id), a.resolved = resolved; });
@@ -344,8 +330,7 @@ class Parser {
                                                           {"up", Kind::TouchUp},
                                                           {"cancel", Kind::TouchCancel}};
     for (auto it = v.begin(); it != v.end(); ++it)
-      if (std::none_of(std::begin(phases), std::end(phases),
-                       [&](auto& p) { return it.key() == p.first; }))
+      if (std::none_of(std::begin(phases), std::end(phases), [&](auto& p) { return it.key() == p.first; }))
         Error(key + "." + it.key(), "unknown touch phase; expected down, move, up or cancel");
     for (const auto& [phase, kind] : phases) {
       if (!v.contains(phase)) continue;
@@ -443,8 +428,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
   return script;
 }
 
-std::optional<InputScript> InputScript::Load(const std::filesystem::path& path,
-                                             std::string& error) {
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, std::string& error) {
   const std::string name = path.string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
@@ -454,8 +438,7 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& path,
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > kMaxFileBytes) {
     error = ec ? fmt::format("{}: cannot read its size: {}", name, ec.message())
-               : fmt::format("{}: {} bytes; an input script may have at most {}", name, size,
-                             kMaxFileBytes);
+               : fmt::format("{}: {} bytes; an input script may have at most {}", name, size, kMaxFileBytes);
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
@@ -473,9 +456,7 @@ void InputScript::Apply(Engine& engine, uint64_t frame) {
   if (!input) return LogErrorf("{}: the engine has no input to feed", fileName_);
   while (next_ < actions_.size() && actions_[next_].frame <= frame) {
     const Action& a = actions_[next_++];
-    auto where = [&] {
-      return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, a.frame);
-    };
+    auto where = [&] { return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, a.frame); };
     auto objectCentre = [&](const char* key) -> std::optional<glm::vec2> {
       SceneObject* o = FindObject(a.name);
       if (!o || !o->activeInHierarchy()) {

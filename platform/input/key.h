@@ -31,8 +31,6 @@ std::optional<Key> KeyFromName(std::string_view name);
 
 // Digit keys 0..9 and letters in order, for code that walks them.
 inline Key DigitKey(int digit) { return static_cast<Key>(static_cast<int>(Key::Alpha0) + digit); }
-inline Key LetterKey(char lower) {
-  return static_cast<Key>(static_cast<int>(Key::A) + (lower - 'a'));
-}
+inline Key LetterKey(char lower) { return static_cast<Key>(static_cast<int>(Key::A) + (lower - 'a')); }
 
 }  // namespace hl

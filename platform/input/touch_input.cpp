@@ -20,8 +20,7 @@ constexpr size_t kMaxNames = 1024;
 
 TouchInput::TouchInput(Engine& engine) : engine_(engine) {
   g_touchInput = this;
-  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel"})
-    axes_[a] = 0.0f;
+  for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel"}) axes_[a] = 0.0f;
   for (const char* b : {"Jump", "Run"}) buttons_[b] = {};
 }
 

@@ -32,8 +32,8 @@ float AnimationCurve::Evaluate(float t) const {
   float m1 = k1.inTangent.value_or(AutoTangent(keys, i + 1));
   float s = (t - k0.time) / h;
   float s2 = s * s, s3 = s2 * s;
-  return (2 * s3 - 3 * s2 + 1) * k0.value + (s3 - 2 * s2 + s) * h * m0 +
-         (-2 * s3 + 3 * s2) * k1.value + (s3 - s2) * h * m1;
+  return (2 * s3 - 3 * s2 + 1) * k0.value + (s3 - 2 * s2 + s) * h * m0 + (-2 * s3 + 3 * s2) * k1.value +
+         (s3 - s2) * h * m1;
 }
 
 namespace {

@@ -25,8 +25,8 @@ float WrapDegrees(double d) {
 
 glm::dquat ToDouble(const Quat& q) { return glm::dquat(q.w, q.x, q.y, q.z); }
 Quat ToFloat(const glm::dquat& q) {
-  return glm::normalize(Quat(static_cast<float>(q.w), static_cast<float>(q.x),
-                             static_cast<float>(q.y), static_cast<float>(q.z)));
+  return glm::normalize(Quat(static_cast<float>(q.w), static_cast<float>(q.x), static_cast<float>(q.y),
+                             static_cast<float>(q.z)));
 }
 
 }  // namespace
@@ -149,9 +149,7 @@ Vec3 Slerp(Vec3 a, Vec3 b, float t) {
 
 Vec3 TransformDirection(Quat rotation, Vec3 direction) { return rotation * direction; }
 
-Vec3 InverseTransformDirection(Quat rotation, Vec3 direction) {
-  return glm::inverse(rotation) * direction;
-}
+Vec3 InverseTransformDirection(Quat rotation, Vec3 direction) { return glm::inverse(rotation) * direction; }
 
 Vec3 ProjectOnPlane(Vec3 v, Vec3 normal) {
   float sq = glm::dot(normal, normal);
@@ -174,9 +172,7 @@ Vec3 Normalized(Vec3 v) {
 // ---- scalars ------------------------------------------------------------------------------
 
 float Clamp01(float t) { return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t); }
-float Clamp(float value, float min, float max) {
-  return value < min ? min : (value > max ? max : value);
-}
+float Clamp(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
 int Clamp(int value, int min, int max) { return value < min ? min : (value > max ? max : value); }
 
 float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
@@ -188,9 +184,7 @@ Vec2 Lerp(Vec2 a, Vec2 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
 Vec3 Lerp(Vec3 a, Vec3 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
 Color Lerp(Color a, Color b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
 
-float InverseLerp(float a, float b, float value) {
-  return a == b ? 0.0f : Clamp01((value - a) / (b - a));
-}
+float InverseLerp(float a, float b, float value) { return a == b ? 0.0f : Clamp01((value - a) / (b - a)); }
 
 float SmoothStep(float from, float to, float t) {
   t = Clamp01(t);

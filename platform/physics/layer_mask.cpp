@@ -19,11 +19,10 @@ LayerMask LayerMask::Of(std::initializer_list<int> layers) {
 }
 
 Json FieldCodec<LayerMask>::Schema() {
-  return {
-      {"oneOf",
-       {{{"type", "integer"}, {"minimum", -2147483648LL}, {"maximum", 4294967295LL}},
-        {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}}},
-      {"description", "bits of the layers (-1: every layer), or an array of layer numbers"}};
+  return {{"oneOf",
+           {{{"type", "integer"}, {"minimum", -2147483648LL}, {"maximum", 4294967295LL}},
+            {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}}}}}},
+          {"description", "bits of the layers (-1: every layer), or an array of layer numbers"}};
 }
 
 void FieldCodec<LayerMask>::Read(const Json& j, LayerMask& out, FieldContext& ctx) {
@@ -64,8 +63,7 @@ void FieldCodec<LayerMask>::Read(const Json& j, LayerMask& out, FieldContext& ct
     if (ok) out = LayerMask(static_cast<int>(bits));
     return;
   }
-  ctx.Error("expected a layer mask (an integer or an array of layer numbers), got " +
-            JsonTypeName(j));
+  ctx.Error("expected a layer mask (an integer or an array of layer numbers), got " + JsonTypeName(j));
 }
 
 }  // namespace hl

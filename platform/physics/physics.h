@@ -47,15 +47,13 @@ class Physics {
   // it names nothing. The direction need not be unit length; a zero or non-finite ray, or a
   // negative distance, hits nothing.
   static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
-                      float maxDistance = kInfiniteDistance,
-                      LayerMask layerMask = kDefaultRaycastLayers,
+                      float maxDistance = kInfiniteDistance, LayerMask layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                       LayerMask layerMask, RaycastHit& hit,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static bool Raycast(const glm::vec3& origin, const glm::vec3& direction,
-                      float maxDistance = kInfiniteDistance,
-                      LayerMask layerMask = kDefaultRaycastLayers,
+                      float maxDistance = kInfiniteDistance, LayerMask layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfiniteDistance,
                       LayerMask layerMask = kDefaultRaycastLayers,
@@ -66,8 +64,7 @@ class Physics {
       LayerMask layerMask = kDefaultRaycastLayers,
       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   static std::vector<RaycastHit> RaycastAll(
-      const Ray& ray, float maxDistance = kInfiniteDistance,
-      LayerMask layerMask = kDefaultRaycastLayers,
+      const Ray& ray, float maxDistance = kInfiniteDistance, LayerMask layerMask = kDefaultRaycastLayers,
       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   static glm::vec3 gravity();

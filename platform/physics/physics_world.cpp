@@ -12,9 +12,7 @@ namespace {
 PhysicsWorld* g_world = nullptr;
 }
 
-PhysicsWorld::PhysicsWorld(Engine&) : impl_(std::make_unique<physics_detail::WorldImpl>()) {
-  g_world = this;
-}
+PhysicsWorld::PhysicsWorld(Engine&) : impl_(std::make_unique<physics_detail::WorldImpl>()) { g_world = this; }
 
 PhysicsWorld::~PhysicsWorld() {
   impl_.reset();
@@ -42,8 +40,8 @@ namespace {
 physics_detail::WorldImpl& World() { return PhysicsWorld::Current().impl(); }
 }  // namespace
 
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
-                      float maxDistance, LayerMask layerMask, QueryTriggerInteraction triggers) {
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                      LayerMask layerMask, QueryTriggerInteraction triggers) {
   return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &hit, nullptr);
 }
 
@@ -60,8 +58,7 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask layerMask,
                       QueryTriggerInteraction triggers) {
-  return World().Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers, &hit,
-                         nullptr);
+  return World().Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers, &hit, nullptr);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,

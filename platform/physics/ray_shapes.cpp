@@ -9,8 +9,7 @@ namespace {
 constexpr float kParallel = 1e-12f;
 }
 
-bool RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& h, float& t,
-            glm::vec3& normal) {
+bool RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& h, float& t, glm::vec3& normal) {
   if (std::fabs(o.x) <= h.x && std::fabs(o.y) <= h.y && std::fabs(o.z) <= h.z) return false;
   float tEnter = -std::numeric_limits<float>::infinity();
   float tExit = std::numeric_limits<float>::infinity();
@@ -113,8 +112,8 @@ bool RayCapsule(const glm::vec3& o, const glm::vec3& d, float r, float hh, int a
   return true;
 }
 
-bool RayConvex(const glm::vec3& o, const glm::vec3& d, const std::vector<glm::vec4>& planes,
-               float& t, glm::vec3& normal) {
+bool RayConvex(const glm::vec3& o, const glm::vec3& d, const std::vector<glm::vec4>& planes, float& t,
+               glm::vec3& normal) {
   // Clip the ray [0, inf) by every face; it hits where the last face it crosses inwards is.
   float tEnter = 0.0f;
   float tExit = std::numeric_limits<float>::infinity();

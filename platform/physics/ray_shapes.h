@@ -13,11 +13,11 @@ bool RayBox(const glm::vec3& o, const glm::vec3& d, const glm::vec3& halfExtents
 bool RaySphere(const glm::vec3& o, const glm::vec3& d, float radius, float& t, glm::vec3& normal);
 // Capsule along `axis` (0 x, 1 y, 2 z): the segment from -halfHeight to +halfHeight, swept by
 // `radius`.
-bool RayCapsule(const glm::vec3& o, const glm::vec3& d, float radius, float halfHeight, int axis,
-                float& t, glm::vec3& normal);
+bool RayCapsule(const glm::vec3& o, const glm::vec3& d, float radius, float halfHeight, int axis, float& t,
+                glm::vec3& normal);
 // Convex polyhedron given by its face planes (xyz outward unit normal, w offset: n.p = w on
 // the face).
-bool RayConvex(const glm::vec3& o, const glm::vec3& d, const std::vector<glm::vec4>& planes,
-               float& t, glm::vec3& normal);
+bool RayConvex(const glm::vec3& o, const glm::vec3& d, const std::vector<glm::vec4>& planes, float& t,
+               glm::vec3& normal);
 
 }  // namespace hl::physics_detail

@@ -34,9 +34,7 @@ Json ConstraintNameList() {
   return names;
 }
 
-bool Finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 glm::vec3 Masked(glm::vec3 v, RigidbodyConstraints c, bool angular) {
   using RC = RigidbodyConstraints;
@@ -57,16 +55,14 @@ bool CheckVector(const RigidBody& rb, const char* what, const glm::vec3& v) {
 
 Json FieldCodec<RigidbodyConstraints>::Schema() {
   Json name = {{"enum", ConstraintNameList()}};
-  return {{"oneOf",
-           {{{"type", "integer"},
-             {"minimum", 0},
-             {"maximum", static_cast<int>(RigidbodyConstraints::FreezeAll)}},
-            name,
-            {{"type", "array"}, {"items", name}}}}};
+  return {
+      {"oneOf",
+       {{{"type", "integer"}, {"minimum", 0}, {"maximum", static_cast<int>(RigidbodyConstraints::FreezeAll)}},
+        name,
+        {{"type", "array"}, {"items", name}}}}};
 }
 
-void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints& out,
-                                            FieldContext& ctx) {
+void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints& out, FieldContext& ctx) {
   auto byName = [&](const Json& e, RigidbodyConstraints& flag) {
     if (e.is_string())
       for (auto& [n, v] : kConstraintNames)
@@ -74,16 +70,15 @@ void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints&
           flag = v;
           return true;
         }
-    ctx.Error("unknown constraint " + e.dump() + "; expected one of " +
-              ConstraintNameList().dump());
+    ctx.Error("unknown constraint " + e.dump() + "; expected one of " + ConstraintNameList().dump());
     return false;
   };
   if (j.is_number_integer()) {
     int64_t bits = j.get<int64_t>();
     const int64_t all = static_cast<int>(RigidbodyConstraints::FreezeAll);
     if (bits < 0 || (bits & ~all) != 0)
-      return ctx.Error("constraints " + j.dump() + " has bits outside FreezeAll (" +
-                       std::to_string(all) + ")");
+      return ctx.Error("constraints " + j.dump() + " has bits outside FreezeAll (" + std::to_string(all) +
+                       ")");
     out = static_cast<RigidbodyConstraints>(bits);
     return;
   }

@@ -50,9 +50,7 @@ constexpr RigidbodyConstraints& operator&=(RigidbodyConstraints& a, RigidbodyCon
   return a = a & b;
 }
 // True when every flag of `flags` is set in `c`.
-constexpr bool HasAll(RigidbodyConstraints c, RigidbodyConstraints flags) {
-  return (c & flags) == flags;
-}
+constexpr bool HasAll(RigidbodyConstraints c, RigidbodyConstraints flags) { return (c & flags) == flags; }
 
 // In scene data: an integer of the bits above, one flag name, or an array of flag names,
 // e.g. ["FreezeRotation", "FreezePositionY"].

@@ -21,8 +21,7 @@ namespace {
 CollisionMesh MakeCube() {
   CollisionMesh m;
   for (int i = 0; i < 8; ++i)
-    m.vertices.push_back(
-        glm::vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    m.vertices.push_back(glm::vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
   // Two triangles per face, wound so that (v1 - v0) x (v2 - v0) points outwards.
   m.indices = {0, 2, 3, 0, 3, 1,   // -z
                4, 5, 7, 4, 7, 6,   // +z
@@ -84,12 +83,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHullMargin = 0.01f;
 
-glm::vec3 Abs(const glm::vec3& v) {
-  return glm::vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
-}
-bool Finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+glm::vec3 Abs(const glm::vec3& v) { return glm::vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Face planes and volume of a hull, for ray tests and the centre of mass.
 void HullPlanes(const btConvexHullComputer& hull, std::vector<glm::vec4>& planes, float& volume) {
@@ -113,8 +108,7 @@ void HullPlanes(const btConvexHullComputer& hull, std::vector<glm::vec4>& planes
     for (size_t i = 0; i < face.size(); ++i) {
       const glm::vec3& a = face[i];
       const glm::vec3& b = face[(i + 1) % face.size()];
-      n += glm::vec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x),
-                     (a.x - b.x) * (a.y + b.y));
+      n += glm::vec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
     }
     float len = glm::length(n);
     if (!(len > 0.0f)) continue;
@@ -122,9 +116,9 @@ void HullPlanes(const btConvexHullComputer& hull, std::vector<glm::vec4>& planes
     if (glm::dot(n, face[0] - centroid) < 0.0f) n = -n;
     planes.push_back(glm::vec4(n, glm::dot(n, face[0])));
     for (size_t i = 1; i + 1 < face.size(); ++i)
-      volume += std::fabs(glm::dot(face[0] - centroid,
-                                   glm::cross(face[i] - centroid, face[i + 1] - centroid))) /
-                6.0f;
+      volume +=
+          std::fabs(glm::dot(face[0] - centroid, glm::cross(face[i] - centroid, face[i + 1] - centroid))) /
+          6.0f;
   }
 }
 
@@ -139,19 +133,17 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
   s.volume = 0.0f;
   const Collider& c = *s.collider;
   auto fail = [&](const char* type, const std::string& what) {
-    LogErrorf("{} on '{}': {}; the collider is left out of the physics world", type,
-              c.gameObject().path(), what);
+    LogErrorf("{} on '{}': {}; the collider is left out of the physics world", type, c.gameObject().path(),
+              what);
   };
   const glm::vec3 scale = Abs(p.scale);
-  if (!Finite(p.center) || !Finite(p.scale))
-    return fail("Collider", "center or scale is not finite");
+  if (!Finite(p.center) || !Finite(p.scale)) return fail("Collider", "center or scale is not finite");
 
   switch (p.kind) {
     case ShapeKind::Box: {
       if (!Finite(p.size)) return fail("BoxCollider", "field size is not finite");
       s.halfExtents = 0.5f * Abs(p.size) * scale;
-      s.shape =
-          std::make_unique<btBoxShape>(ToBt(s.halfExtents));  // keeps its margin inside the box
+      s.shape = std::make_unique<btBoxShape>(ToBt(s.halfExtents));  // keeps its margin inside the box
       s.volume = 8.0f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
       break;
     }
@@ -198,30 +190,26 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
       if (!p.meshName.empty()) {
         named = CollisionMesh::Find(p.meshName);
         if (!named)
-          return fail("MeshCollider",
-                      "field mesh names \"" + p.meshName + "\", which is not a known mesh");
+          return fail("MeshCollider", "field mesh names \"" + p.meshName + "\", which is not a known mesh");
         verts = &named->vertices;
         idx = &named->indices;
         vertsField = idxField = "mesh";
       }
-      if (idx->empty())
-        return fail("MeshCollider", std::string("field ") + idxField + " holds no triangles");
+      if (idx->empty()) return fail("MeshCollider", std::string("field ") + idxField + " holds no triangles");
       if (idx->size() % 3 != 0)
-        return fail("MeshCollider", std::string("field ") + idxField + " has " +
-                                        std::to_string(idx->size()) +
+        return fail("MeshCollider", std::string("field ") + idxField + " has " + std::to_string(idx->size()) +
                                         " entries, which is not a whole number of triangles");
       for (size_t i = 0; i < idx->size(); ++i) {
         int v = (*idx)[i];
         if (v < 0 || static_cast<size_t>(v) >= verts->size())
-          return fail("MeshCollider", std::string("entry ") + std::to_string(i) + " of field " +
-                                          idxField + " is " + std::to_string(v) +
-                                          ", but there are " + std::to_string(verts->size()) +
-                                          " vertices");
+          return fail("MeshCollider", std::string("entry ") + std::to_string(i) + " of field " + idxField +
+                                          " is " + std::to_string(v) + ", but there are " +
+                                          std::to_string(verts->size()) + " vertices");
       }
       for (size_t i = 0; i < verts->size(); ++i)
         if (!Finite((*verts)[i]))
-          return fail("MeshCollider", std::string("entry ") + std::to_string(i) + " of field " +
-                                          vertsField + " is not finite");
+          return fail("MeshCollider", std::string("entry ") + std::to_string(i) + " of field " + vertsField +
+                                          " is not finite");
       if (p.convex && !mc.convex)
         LogErrorf(
             "MeshCollider on '{}': a non-convex mesh cannot move with a dynamic RigidBody; its "
@@ -244,8 +232,7 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
       m->boundsRadius = 0.5f * glm::length(hi - lo);
       if (p.convex) {
         btConvexHullComputer hull;
-        hull.compute(m->vertices.data(), 3 * sizeof(btScalar), static_cast<int>(verts->size()),
-                     0.0f, 0.0f);
+        hull.compute(m->vertices.data(), 3 * sizeof(btScalar), static_cast<int>(verts->size()), 0.0f, 0.0f);
         if (hull.vertices.size() == 0) return fail("MeshCollider", "the mesh has no convex hull");
         HullPlanes(hull, m->planes, s.volume);
         // The collision hull is shrunk by its margin, which Bullet adds back around it.
@@ -264,9 +251,8 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
           for (size_t i = 0; i + 2 < m->indices.size(); i += 3)
             std::swap(m->indices[i + 1], m->indices[i + 2]);
         m->array = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(m->indices.size() / 3), m->indices.data(),
-            3 * static_cast<int>(sizeof(int)), static_cast<int>(verts->size()), m->vertices.data(),
-            3 * static_cast<int>(sizeof(btScalar)));
+            static_cast<int>(m->indices.size() / 3), m->indices.data(), 3 * static_cast<int>(sizeof(int)),
+            static_cast<int>(verts->size()), m->vertices.data(), 3 * static_cast<int>(sizeof(btScalar)));
         s.shape = std::make_unique<btBvhTriangleMeshShape>(m->array.get(), true, true);
         s.concave = true;
       }

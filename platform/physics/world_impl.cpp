@@ -52,8 +52,7 @@ struct PairFilter : btOverlapFilterCallback {
 
 // Trigger pairs stay in the pair cache (they are tested after the step) but never reach the
 // solver's narrow phase.
-void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                  const btDispatcherInfo& info) {
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   const ObjectInfo* a = InfoOf(ObjectOf(pair.m_pProxy0));
   const ObjectInfo* b = InfoOf(ObjectOf(pair.m_pProxy1));
   if (!a || !b || a->kind == ObjectKind::Trigger || b->kind == ObjectKind::Trigger) {
@@ -117,8 +116,7 @@ void ReadChain(const Transform& t, Chain& out) {
 bool ChainMatches(const Transform& t, const Chain& chain) {
   size_t i = 0;
   for (const Transform* p = &t; p; p = p->parent(), ++i)
-    if (i >= chain.size() || chain[i].transform != p || chain[i].version != p->version())
-      return false;
+    if (i >= chain.size() || chain[i].transform != p || chain[i].version != p->version()) return false;
   return i == chain.size();
 }
 
@@ -164,8 +162,8 @@ void WorldImpl::CreateWorld() {
   filter_ = std::make_unique<PairFilter>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                     config_.get());
   world_->setGravity(ToBt(gravity_));
   // Static objects get their bounds updated when they are moved, not every step.
   world_->setForceUpdateAllAabbs(false);
@@ -213,8 +211,7 @@ void WorldImpl::AddBody(RigidBody& rb) {
   b.rb = &rb;
   b.serial = ++nextSerial_;
   b.empty = std::make_unique<btEmptyShape>();
-  btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get(),
-                                              btVector3(0.1f, 0.1f, 0.1f));
+  btRigidBody::btRigidBodyConstructionInfo ci(1.0f, nullptr, b.empty.get(), btVector3(0.1f, 0.1f, 0.1f));
   ci.m_friction = kFriction;
   ci.m_restitution = 0.0f;
   ci.m_linearSleepingThreshold = kSleepLinear;
@@ -255,8 +252,7 @@ void WorldImpl::RemoveBody(RigidBody& rb) {
   if (it != bodyByTransform_.end() && it->second == b) bodyByTransform_.erase(it);
   rb.slot_ = nullptr;
   rb.pendingVelocity_ = rb.pendingAngularVelocity_ = glm::vec3(0.0f);
-  bodies_.erase(
-      std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; }));
+  bodies_.erase(std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; }));
   bodiesChanged_ = true;
 }
 
@@ -287,8 +283,7 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   Unplace(*s);
   DetachFromOwner(*s);
   c.slot_ = nullptr;
-  colliders_.erase(
-      std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == s; }));
+  colliders_.erase(std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == s; }));
 
   // Its contacts end now; exit goes out after the collider has left the world.
   std::vector<std::pair<ContactKey, Contact>> ended;
@@ -419,10 +414,10 @@ void WorldImpl::SyncCollider(ColliderSlot& s) {
       const Transform* ownerT = &s.owner->rb->transform();
       size_t k = 0;
       while (k < scratch_.size() && scratch_[k].transform != ownerT) ++k;
-      bool same = k == s.ownerLink && k <= s.chain.size() &&
-                  std::equal(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(k),
-                             s.chain.begin()) &&
-                  ownerT->lossyScale() == s.ownerScale;
+      bool same =
+          k == s.ownerLink && k <= s.chain.size() &&
+          std::equal(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(k), s.chain.begin()) &&
+          ownerT->lossyScale() == s.ownerScale;
       if (!same) s.owner->dirty = true;
     } else {
       poseChanged = true;
@@ -455,8 +450,7 @@ void WorldImpl::Unplace(ColliderSlot& s) {
     world_->removeCollisionObject(s.object.get());
     s.object.reset();
   }
-  if (s.owner &&
-      std::find(s.owner->parts.begin(), s.owner->parts.end(), &s) != s.owner->parts.end()) {
+  if (s.owner && std::find(s.owner->parts.begin(), s.owner->parts.end(), &s) != s.owner->parts.end()) {
     // The compound points at this collider's shape: take it apart before the shape can go.
     BodySlot& b = *s.owner;
     RemoveBodyFromWorld(b);
@@ -530,8 +524,7 @@ void WorldImpl::WakeAround(btCollisionObject& o) {
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* proxy) override {
       auto* obj = const_cast<btCollisionObject*>(ObjectOf(proxy));
-      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject())
-        rb->activate(true);
+      if (auto* rb = btRigidBody::upcast(obj); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
       return true;
     }
   } waker;
@@ -684,8 +677,7 @@ void WorldImpl::RebuildBody(BodySlot& b) {
       b.compound->calculateLocalInertia(m, inertia);
     else
       inertia = btVector3(0.1f, 0.1f, 0.1f) * m;
-    b.body->setCollisionFlags(b.body->getCollisionFlags() &
-                              ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    b.body->setCollisionFlags(b.body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     b.body->setMassProps(m, inertia);
   }
   b.body->updateInertiaTensor();

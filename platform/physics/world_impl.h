@@ -161,8 +161,7 @@ struct BodySlot {
 
   // Input for the next step.
   glm::vec3 force{0.0f}, acceleration{0.0f}, impulse{0.0f}, velocityChange{0.0f};
-  glm::vec3 torque{0.0f}, angularAcceleration{0.0f}, angularImpulse{0.0f},
-      angularVelocityChange{0.0f};
+  glm::vec3 torque{0.0f}, angularAcceleration{0.0f}, angularImpulse{0.0f}, angularVelocityChange{0.0f};
   bool hasMovePosition = false, hasMoveRotation = false;
   glm::vec3 movePosition{0.0f};
   glm::quat moveRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -210,9 +209,8 @@ class WorldImpl {
   void Step(float dt);
   void SceneUnloading(Scene& scene);
 
-  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-               LayerMask mask, QueryTriggerInteraction triggers, RaycastHit* closest,
-               std::vector<RaycastHit>* all);
+  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
+               QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all);
 
   glm::vec3 gravity() const { return gravity_; }
   void setGravity(const glm::vec3& g);
@@ -260,8 +258,8 @@ class WorldImpl {
             SceneObject* bBody, const Scene* skip);
   static SceneObject* BodyObjectOf(const Collider* c);
 
-  bool RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d,
-                       float maxDistance, float& t, glm::vec3& normal) const;
+  bool RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d, float maxDistance,
+                       float& t, glm::vec3& normal) const;
 
   static WorldImpl* current_;
 

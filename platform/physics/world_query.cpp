@@ -14,9 +14,7 @@ namespace hl::physics_detail {
 
 namespace {
 
-bool Finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct Candidate {
   float t;
@@ -30,8 +28,7 @@ struct BroadphaseRay : btBroadphaseRayCallback {
   std::vector<const ObjectInfo*>* out = nullptr;
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (auto* info = o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr)
-      out->push_back(info);
+    if (auto* info = o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr) out->push_back(info);
     return true;
   }
 };
@@ -110,8 +107,7 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
                         std::vector<RaycastHit>* all) {
   if (closest) *closest = RaycastHit{};
   if (all) all->clear();
-  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f)
-    return false;
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f) return false;
   const float len = glm::length(direction);
   if (!(len > 0.0f) || !std::isfinite(len)) return false;
   const glm::vec3 d = direction / len;
@@ -129,9 +125,9 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   std::vector<const ObjectInfo*> objects;
   BroadphaseRay ray;
   ray.out = &objects;
-  ray.m_rayDirectionInverse = btVector3(d.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.x,
-                                        d.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.y,
-                                        d.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.z);
+  ray.m_rayDirectionInverse =
+      btVector3(d.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.x, d.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.y,
+                d.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.z);
   ray.m_signs[0] = ray.m_rayDirectionInverse[0] < 0.0f;
   ray.m_signs[1] = ray.m_rayDirectionInverse[1] < 0.0f;
   ray.m_signs[2] = ray.m_rayDirectionInverse[2] < 0.0f;

@@ -13,9 +13,7 @@ namespace hl::physics_detail {
 
 namespace {
 
-bool Finite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 btVector3 Mul(const btVector3& a, const btVector3& b) {
   return btVector3(a.x() * b.x(), a.y() * b.y(), a.z() * b.z());
@@ -223,11 +221,10 @@ void WorldImpl::UpdateTriggers() {
         found.push_back({{a->serial, b->serial}, a->collider, b->collider});
       }
   }
-  std::sort(found.begin(), found.end(),
-            [](const Found& x, const Found& y) { return x.key < y.key; });
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const Found& x, const Found& y) { return x.key == y.key; }),
-              found.end());
+  std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key < y.key; });
+  found.erase(
+      std::unique(found.begin(), found.end(), [](const Found& x, const Found& y) { return x.key == y.key; }),
+      found.end());
 
   // Merge with the previous step's contacts: gone ones exit (first), new ones enter, the rest stay.
   std::vector<std::pair<ContactKey, TriggerEvent>> events;
@@ -243,8 +240,7 @@ void WorldImpl::UpdateTriggers() {
   }
   for (const Found& f : found) {
     auto [it, added] = contacts_.try_emplace(f.key, Contact{f.a, f.b, false, false});
-    events.emplace_back(f.key,
-                        added || !it->second.entered ? TriggerEvent::Enter : TriggerEvent::Stay);
+    events.emplace_back(f.key, added || !it->second.entered ? TriggerEvent::Enter : TriggerEvent::Stay);
   }
 
   // Handlers may enable, disable or destroy anything: every event is checked against the
@@ -257,8 +253,7 @@ void WorldImpl::UpdateTriggers() {
       Contact ct = it->second;
       contacts_.erase(it);
       if (ct.entered)
-        Send(TriggerEvent::Exit, key, *ct.a, *ct.b, BodyObjectOf(ct.a), BodyObjectOf(ct.b),
-             nullptr);
+        Send(TriggerEvent::Exit, key, *ct.a, *ct.b, BodyObjectOf(ct.a), BodyObjectOf(ct.b), nullptr);
     } else {
       if (it->second.exiting) continue;
       TriggerEvent e = it->second.entered ? TriggerEvent::Stay : TriggerEvent::Enter;
@@ -270,8 +265,8 @@ void WorldImpl::UpdateTriggers() {
   }
 }
 
-void WorldImpl::Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b,
-                     SceneObject* aBody, SceneObject* bBody, const Scene* skip) {
+void WorldImpl::Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b, SceneObject* aBody,
+                     SceneObject* bBody, const Scene* skip) {
   struct Target {
     SceneObject* object;
     Collider* other;

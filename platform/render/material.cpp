@@ -32,12 +32,14 @@ bool ReadColor(const Json& j, Color& out) {
   if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
   for (auto& v : j)
     if (!v.is_number()) return false;
-  out = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f);
+  out = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
+              j.size() == 4 ? j[3].get<float>() : 1.0f);
   return true;
 }
 }  // namespace
 
-std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, std::vector<std::string>& errors) {
+std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file,
+                                             std::vector<std::string>& errors) {
   LocatedJson doc;
   if (!ReadJsonFile(file, doc, errors)) return nullptr;
   const Json& j = doc.root();
@@ -83,8 +85,8 @@ std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, 
           errors.push_back(fmt::format("line {}: /keywords/{}: expected a keyword name", line, i));
       }
     } else {
-      errors.push_back(
-          fmt::format("line {}: /{}: unknown key \"{}\" (expected shader, color, colors, keywords)", line, key, key));
+      errors.push_back(fmt::format(
+          "line {}: /{}: unknown key \"{}\" (expected shader, color, colors, keywords)", line, key, key));
     }
   }
   if (errors.size() != before) return nullptr;

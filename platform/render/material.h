@@ -32,7 +32,9 @@ struct Material {
   bool IsKeywordEnabled(std::string_view keyword) const { return keywords.find(keyword) != keywords.end(); }
 };
 
-// {"shader": "Standard", "color": [r,g,b,a], "colors": {"_EmissionColor": [r,g,b,a]}, "keywords": ["_EMISSION"]}
-std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, std::vector<std::string>& errors);
+// {"shader": "Standard", "color": [r,g,b,a], "colors": {"_EmissionColor": [r,g,b,a]}, "keywords":
+// ["_EMISSION"]}
+std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file,
+                                             std::vector<std::string>& errors);
 
 }  // namespace hl

@@ -40,16 +40,15 @@ struct FieldCodec<Asset<T>> {
     out = Asset<T>();
     if (j.is_null()) return;
     if (!j.is_string())
-      return ctx.Error(std::string("expected the name of an asset (") + T::kAssetKind +
-                       ") or null, got " + JsonTypeName(j));
+      return ctx.Error(std::string("expected the name of an asset (") + T::kAssetKind + ") or null, got " +
+                       JsonTypeName(j));
     const std::string name = j.get<std::string>();
     // The context reports a located error; ownership comes from the database it found it in.
     const void* found = ctx.FindAsset(T::kAssetKind, name);
     if (!found) return;
     auto shared = AssetDatabase::Get().Cached(T::kAssetKind, name);
     if (shared.get() != found)
-      return ctx.Error(std::string(T::kAssetKind) + " \"" + name +
-                       "\" is not in the asset database");
+      return ctx.Error(std::string(T::kAssetKind) + " \"" + name + "\" is not in the asset database");
     out = Asset<T>(name, std::static_pointer_cast<const T>(shared));
   }
   static Json Write(const Asset<T>& a) { return a.empty() ? Json(nullptr) : Json(a.name()); }

@@ -63,8 +63,8 @@ bool AssetDatabase::ValidName(std::string_view name) {
     std::string_view part = name.substr(start, end - start);
     if (part.empty() || part == "." || part == "..") return false;
     for (char c : part) {
-      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '_' || c == '-' || c == '.' || c == ' ';
+      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                c == '-' || c == '.' || c == ' ';
       if (!ok) return false;
     }
     start = end + 1;
@@ -93,8 +93,7 @@ std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::
 
   if (!ValidName(name)) {
     errors.push_back(fmt::format(
-        "\"{}\" is not a valid {} name (letters, digits, space, _ - . and / between parts)", name,
-        kindName));
+        "\"{}\" is not a valid {} name (letters, digits, space, _ - . and / between parts)", name, kindName));
     return nullptr;
   }
   std::vector<std::filesystem::path> found;
@@ -111,8 +110,8 @@ std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::
   if (found.size() > 1) {
     std::string files;
     for (auto& f : found) files += (files.empty() ? "" : ", ") + f.filename().string();
-    errors.push_back(fmt::format("{} \"{}\" is ambiguous: several files have that name ({})",
-                                 kindName, name, files));
+    errors.push_back(
+        fmt::format("{} \"{}\" is ambiguous: several files have that name ({})", kindName, name, files));
     return nullptr;
   }
   std::vector<std::string> fileErrors;
@@ -127,8 +126,7 @@ std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::
   return asset;
 }
 
-std::shared_ptr<const void> AssetDatabase::Cached(std::string_view kind,
-                                                  std::string_view name) const {
+std::shared_ptr<const void> AssetDatabase::Cached(std::string_view kind, std::string_view name) const {
   std::lock_guard lock(mutex_);
   std::string key = CacheKey(kind, name);
   if (auto it = added_.find(key); it != added_.end()) return it->second;
@@ -136,8 +134,7 @@ std::shared_ptr<const void> AssetDatabase::Cached(std::string_view kind,
   return nullptr;
 }
 
-void AssetDatabase::Add(std::string_view kind, std::string name,
-                        std::shared_ptr<const void> asset) {
+void AssetDatabase::Add(std::string_view kind, std::string name, std::shared_ptr<const void> asset) {
   std::lock_guard lock(mutex_);
   added_[CacheKey(kind, name)] = std::move(asset);
 }
@@ -158,8 +155,7 @@ std::vector<AssetDatabase::File> AssetDatabase::Files(const Kind& kind) const {
     if (!it->is_regular_file(ec)) continue;
     const std::filesystem::path& p = it->path();
     std::string ext = p.extension().string();
-    if (std::find(kind.extensions.begin(), kind.extensions.end(), ext) == kind.extensions.end())
-      continue;
+    if (std::find(kind.extensions.begin(), kind.extensions.end(), ext) == kind.extensions.end()) continue;
     std::filesystem::path rel = std::filesystem::relative(p, folder, ec);
     rel.replace_extension();
     out.push_back({rel.generic_string(), p});
@@ -168,8 +164,7 @@ std::vector<AssetDatabase::File> AssetDatabase::Files(const Kind& kind) const {
   return out;
 }
 
-std::shared_ptr<const void> AssetDatabase::LoadFile(const Kind& kind,
-                                                    const std::filesystem::path& file,
+std::shared_ptr<const void> AssetDatabase::LoadFile(const Kind& kind, const std::filesystem::path& file,
                                                     std::vector<std::string>& errors) const {
   try {
     return kind.load(file, errors);

@@ -3,7 +3,6 @@
 // HL_ASSET_KIND beside its type) has a sub-folder, file extensions and a loader. An asset is
 // named by its path under the kind's folder without the extension ("click", "ui/click"),
 // loads on first use and is cached by (kind, name) until the content folder changes.
-#include "platform/core/macros.h"
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <vector>
+#include "platform/core/macros.h"
 
 namespace hl {
 
@@ -79,8 +79,7 @@ class AssetDatabase {
 };
 
 template <class T>
-std::shared_ptr<const T> AssetDatabase::Load(std::string_view name,
-                                             std::vector<std::string>& errors) {
+std::shared_ptr<const T> AssetDatabase::Load(std::string_view name, std::vector<std::string>& errors) {
   const Kind* kind = FindKind(T::kAssetKind);
   if (kind && kind->type && *kind->type != typeid(T)) {
     errors.push_back("asset kind " + kind->name + " does not hold this type");
@@ -91,8 +90,7 @@ std::shared_ptr<const T> AssetDatabase::Load(std::string_view name,
 
 namespace detail {
 template <class T, class F>
-bool RegisterAssetKind(const char* kind, const char* folder, std::vector<std::string> extensions,
-                       F load) {
+bool RegisterAssetKind(const char* kind, const char* folder, std::vector<std::string> extensions, F load) {
   AssetDatabase::Get().RegisterKind(
       {kind, folder, std::move(extensions), &typeid(T),
        [load](const std::filesystem::path& file, std::vector<std::string>& errors) {
@@ -101,7 +99,6 @@ bool RegisterAssetKind(const char* kind, const char* folder, std::vector<std::st
   return true;
 }
 }  // namespace detail
-
 
 // HL_ASSET_KIND(AudioClip, "AudioClip", "audio", {".wav", ".ogg", ".json"}, LoadAudioClip);
 // The loader returns std::shared_ptr<const Type> and takes (path, errors).

@@ -19,9 +19,7 @@ uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t Le32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint64_t Le64(const unsigned char* p) {
-  return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
-}
+uint64_t Le64(const unsigned char* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
 
 bool ReadAt(std::ifstream& in, uint64_t offset, unsigned char* buf, size_t n) {
   in.clear();
@@ -33,8 +31,7 @@ bool ReadAt(std::ifstream& in, uint64_t offset, unsigned char* buf, size_t n) {
 // Walks the RIFF chunks for "fmt " and "data"; the samples are never read.
 bool WavLength(std::ifstream& in, uint64_t fileSize, float& length, std::string& error) {
   unsigned char h[12];
-  if (!ReadAt(in, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 ||
-      std::memcmp(h + 8, "WAVE", 4) != 0) {
+  if (!ReadAt(in, 0, h, 12) || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0) {
     error = "not a RIFF/WAVE file";
     return false;
   }
@@ -70,8 +67,8 @@ bool WavLength(std::ifstream& in, uint64_t fileSize, float& length, std::string&
     return false;
   }
   if (channels == 0 || rate == 0 || byteRate == 0) {
-    error = fmt::format("the format says {} channel(s), {} Hz, {} bytes per second", channels, rate,
-                        byteRate);
+    error =
+        fmt::format("the format says {} channel(s), {} Hz, {} bytes per second", channels, rate, byteRate);
     return false;
   }
   length = static_cast<float>(static_cast<double>(dataSize) / byteRate);
@@ -96,8 +93,7 @@ bool OggLength(std::ifstream& in, uint64_t fileSize, float& length, std::string&
   }
   unsigned char id[19] = {};
   uint64_t packet = kOggHeader + segments;
-  size_t have =
-      static_cast<size_t>(std::min<uint64_t>(sizeof id, fileSize - std::min(fileSize, packet)));
+  size_t have = static_cast<size_t>(std::min<uint64_t>(sizeof id, fileSize - std::min(fileSize, packet)));
   ReadAt(in, packet, id, have);
   double rate = 0;
   uint64_t preSkip = 0;
@@ -148,8 +144,8 @@ std::shared_ptr<const AudioClip> LoadJsonClip(const std::filesystem::path& file,
   bool ok = true;
   for (auto& [key, value] : j.items()) {
     if (key != "length") {
-      errors.push_back(fmt::format("line {}: /{}: unknown key \"{}\" (expected length)",
-                                   doc.LineOf({key}), key, key));
+      errors.push_back(
+          fmt::format("line {}: /{}: unknown key \"{}\" (expected length)", doc.LineOf({key}), key, key));
       ok = false;
     }
   }
@@ -159,9 +155,8 @@ std::shared_ptr<const AudioClip> LoadJsonClip(const std::filesystem::path& file,
   }
   const Json& len = j["length"];
   if (!len.is_number() || !std::isfinite(len.get<double>()) || len.get<double>() < 0) {
-    errors.push_back(
-        fmt::format("line {}: /length: expected a length in seconds (0 or more), got {}",
-                    doc.LineOf({"length"}), len.dump()));
+    errors.push_back(fmt::format("line {}: /length: expected a length in seconds (0 or more), got {}",
+                                 doc.LineOf({"length"}), len.dump()));
     return nullptr;
   }
   clip->length = len.get<float>();

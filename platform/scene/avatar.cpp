@@ -27,11 +27,11 @@ std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file,
   size_t before = errors.size();
   for (auto& [key, value] : j.items())
     if (key != "bones")
-      errors.push_back(fmt::format("line {}: /{}: unknown key \"{}\" (expected bones)",
-                                   doc.LineOf({key}), key, key));
+      errors.push_back(
+          fmt::format("line {}: /{}: unknown key \"{}\" (expected bones)", doc.LineOf({key}), key, key));
   if (!j.contains("bones") || !j["bones"].is_array() || j["bones"].empty()) {
-    errors.push_back(fmt::format("line {}: \"bones\" must be a non-empty array of bone names",
-                                 doc.LineOf({"bones"})));
+    errors.push_back(
+        fmt::format("line {}: \"bones\" must be a non-empty array of bone names", doc.LineOf({"bones"})));
     return nullptr;
   }
   auto avatar = std::make_shared<Avatar>();

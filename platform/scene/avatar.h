@@ -18,7 +18,6 @@ struct Avatar {
   int BoneIndex(std::string_view bone) const;
 };
 
-std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file,
-                                         std::vector<std::string>& errors);
+std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file, std::vector<std::string>& errors);
 
 }  // namespace hl

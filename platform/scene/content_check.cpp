@@ -34,10 +34,10 @@ void CheckRegistry(ContentReport& report, const std::function<bool(const TypeInf
     std::map<std::string, int> seen;
     for (const FieldInfo* f : t->AllFields()) {
       if (IsReservedComponentKey(f->name))
-        report.problems.push_back(fmt::format(
-            "component type {}: field \"{}\" cannot be set from scene files, where a component's "
-            "\"type\", \"id\" and \"enabled\" keys are reserved; register it under another name",
-            t->name, f->name));
+        report.problems.push_back(
+            fmt::format("component type {}: field \"{}\" cannot be set from scene files, where a component's "
+                        "\"type\", \"id\" and \"enabled\" keys are reserved; register it under another name",
+                        t->name, f->name));
       if (++seen[f->name] == 2)
         report.problems.push_back(fmt::format(
             "component type {}: field \"{}\" is registered twice (a base class has it too); scene "
@@ -63,9 +63,8 @@ void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
   for (auto& f : files) {
     auto [it, added] = byName.emplace(Lower(f.stem().string()), f);
     if (!added)
-      report.problems.push_back(
-          fmt::format("{}: the scene name differs from {} only in letter case", f.string(),
-                      it->second.filename().string()));
+      report.problems.push_back(fmt::format("{}: the scene name differs from {} only in letter case",
+                                            f.string(), it->second.filename().string()));
   }
   for (auto& f : files) {
     ++report.scenes;
@@ -82,9 +81,9 @@ void CheckAssets(ContentReport& report) {
       ++report.assets;
       auto [it, added] = byName.emplace(f.name, f.path);
       if (!added)
-        report.problems.push_back(
-            fmt::format("{}: {} \"{}\" is also given by {}; a name must have one file",
-                        f.path.string(), kind->name, f.name, it->second.filename().string()));
+        report.problems.push_back(fmt::format("{}: {} \"{}\" is also given by {}; a name must have one file",
+                                              f.path.string(), kind->name, f.name,
+                                              it->second.filename().string()));
       std::vector<std::string> errors;
       if (!db.LoadFile(*kind, f.path, errors) && errors.empty())
         errors.push_back("the file could not be loaded");

@@ -57,8 +57,7 @@ std::string Kib(size_t bytes) { return fmt::format("{} KiB", bytes / 1024); }
 // Builds the document like nlohmann's own DOM parser, but records lines and checks limits.
 class LocatingSax {
  public:
-  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits,
-              const LineCounter& lines)
+  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits, const LineCounter& lines)
       : out_(out), text_(text), limits_(limits), lines_(lines) {}
 
   bool null() { return Value(Json(nullptr)); }
@@ -202,8 +201,8 @@ bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits) {
   nodes_.clear();
   error_ = {};
   if (text.size() > limits.maxBytes) {
-    error_.message = fmt::format("the text is {} bytes, larger than the limit of {} MiB",
-                                 text.size(), limits.maxBytes >> 20);
+    error_.message = fmt::format("the text is {} bytes, larger than the limit of {} MiB", text.size(),
+                                 limits.maxBytes >> 20);
     return false;
   }
   LineCounter lines;
@@ -272,8 +271,8 @@ std::string DescribeJsonError(const JsonError& e) {
   return out + e.message;
 }
 
-bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out,
-                  std::vector<std::string>& errors, const JsonLimits& limits) {
+bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, std::vector<std::string>& errors,
+                  const JsonLimits& limits) {
   std::error_code ec;
   auto size = std::filesystem::file_size(file, ec);
   if (ec) {
@@ -281,8 +280,8 @@ bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out,
     return false;
   }
   if (size > limits.maxBytes) {
-    errors.push_back(fmt::format("the file is {} bytes, larger than the limit of {} MiB", size,
-                                 limits.maxBytes >> 20));
+    errors.push_back(
+        fmt::format("the file is {} bytes, larger than the limit of {} MiB", size, limits.maxBytes >> 20));
     return false;
   }
   std::ifstream in(file, std::ios::binary);

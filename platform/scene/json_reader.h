@@ -57,7 +57,7 @@ std::string DescribeJsonError(const JsonError& e);
 
 // Reads and parses a data file; false with one message in `errors` (file size checked
 // before reading).
-bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out,
-                  std::vector<std::string>& errors, const JsonLimits& limits = {});
+bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, std::vector<std::string>& errors,
+                  const JsonLimits& limits = {});
 
 }  // namespace hl

@@ -85,9 +85,7 @@ std::string ClassName(const std::type_info& t) {
   return Demangle(t);
 }
 
-std::string ComponentName(const Component& c) {
-  return c.type() ? c.type()->name : Demangle(typeid(c));
-}
+std::string ComponentName(const Component& c) { return c.type() ? c.type()->name : Demangle(typeid(c)); }
 
 // A component is "of" a class when it is exactly that class or a registered subclass.
 bool Matches(const Component& c, const std::type_info& expected) {
@@ -99,8 +97,8 @@ bool Matches(const Component& c, const std::type_info& expected) {
 bool ValidId(std::string_view id) {
   if (id.empty()) return false;
   for (char c : id) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '.' || c == ':' || c == '-';
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '.' || c == ':' || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -125,9 +123,8 @@ class SceneBuilder final : public FieldContext {
     ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
-      std::stable_sort(
-          problems_.begin(), problems_.end(),
-          [](const SceneProblem& a, const SceneProblem& b) { return a.line < b.line; });
+      std::stable_sort(problems_.begin(), problems_.end(),
+                       [](const SceneProblem& a, const SceneProblem& b) { return a.line < b.line; });
     }
     result.problems = std::move(problems_);
     if (result.problems.empty()) result.scene = std::move(scene_);
@@ -139,14 +136,13 @@ class SceneBuilder final : public FieldContext {
   void Error(std::string message) override {
     if (stopped_) return;
     if (problems_.size() >= kSceneMaxProblems) {
-      problems_.push_back(
-          {file_, 0, "", "", "", "",
-           fmt::format("too many problems; stopped after the first {}", kSceneMaxProblems)});
+      problems_.push_back({file_, 0, "", "", "", "",
+                           fmt::format("too many problems; stopped after the first {}", kSceneMaxProblems)});
       stopped_ = true;
       return;
     }
-    problems_.push_back({file_, doc_.LineOf(path_), JsonPointer(path_), objectPath_, component_,
-                         field_, std::move(message)});
+    problems_.push_back(
+        {file_, doc_.LineOf(path_), JsonPointer(path_), objectPath_, component_, field_, std::move(message)});
   }
   void Push(std::string key) override { path_.push_back(std::move(key)); }
   void Pop() override { path_.pop_back(); }
@@ -221,15 +217,14 @@ class SceneBuilder final : public FieldContext {
       if (!f.is_number_integer() || f.get<int64_t>() != kSceneFormat) {
         // Another format's content would only give misleading errors.
         FieldScope s(*this, "format");
-        return Stop(fmt::format("unsupported scene format {}; this game reads format {}", f.dump(),
-                                kSceneFormat));
+        return Stop(
+            fmt::format("unsupported scene format {}; this game reads format {}", f.dump(), kSceneFormat));
       }
     }
     if (!root.contains("objects")) return Error("missing required key \"objects\"");
     FieldScope s(*this, "objects");
     const Json& objects = root["objects"];
-    if (!objects.is_array())
-      return Error("\"objects\" must be an array, got " + JsonTypeName(objects));
+    if (!objects.is_array()) return Error("\"objects\" must be an array, got " + JsonTypeName(objects));
     for (size_t i = 0; i < objects.size() && !stopped_; ++i) {
       FieldScope e(*this, std::to_string(i));
       ReadObject(objects[i], nullptr, "");
@@ -237,8 +232,7 @@ class SceneBuilder final : public FieldContext {
   }
 
   void ReadObject(const Json& j, Transform* parent, const std::string& parentPath) {
-    if (!j.is_object())
-      return Error("a scene object must be a JSON object, got " + JsonTypeName(j));
+    if (!j.is_object()) return Error("a scene object must be a JSON object, got " + JsonTypeName(j));
     if (++objectCount_ > kSceneMaxObjects)
       return Stop(fmt::format("more than {} scene objects; a scene file may hold at most {}",
                               kSceneMaxObjects, kSceneMaxObjects));
@@ -333,8 +327,7 @@ class SceneBuilder final : public FieldContext {
   void ReadId(const Json& v, SceneObject* object, Component* component) {
     FieldScope s(*this, "id");
     if (!v.is_string() || !ValidId(v.get<std::string>()))
-      return Error("an id must be a non-empty text of letters, digits and _ . : -, got " +
-                   v.dump());
+      return Error("an id must be a non-empty text of letters, digits and _ . : -, got " + v.dump());
     auto [it, added] = ids_.emplace(v.get<std::string>(), Target{object, component, path_});
     if (!added)
       Error(fmt::format("duplicate id \"{}\" (first used on line {})", it->first,
@@ -376,24 +369,22 @@ class SceneBuilder final : public FieldContext {
     field_.clear();
     if (!j.is_object()) return Error("a component must be a JSON object, got " + JsonTypeName(j));
     if (!j.contains("type")) return Error("missing required key \"type\"");
-    if (!j["type"].is_string())
-      return ErrorAt("type", "\"type\" must be a text, got " + j["type"].dump());
+    if (!j["type"].is_string()) return ErrorAt("type", "\"type\" must be a text, got " + j["type"].dump());
     const std::string typeName = j["type"].get<std::string>();
     const TypeInfo* type = Registry::Get().Find(typeName);
     if (!type || type->isSceneObject) {
       std::vector<std::string> names;
       for (const TypeInfo* t : Registry::Get().Types())
         if (t->factory) names.push_back(t->name);
-      return ErrorAt("type", fmt::format("unknown component type \"{}\"{}", typeName,
-                                         Suggest(typeName, names)));
+      return ErrorAt("type",
+                     fmt::format("unknown component type \"{}\"{}", typeName, Suggest(typeName, names)));
     }
     component_ = typeName;
     if (!type->factory) {
       if (type->cppType && *type->cppType == typeid(Transform))
-        return ErrorAt("type",
-                       "a Transform is not added as a component; use the object's \"transform\"");
-      return ErrorAt(
-          "type", fmt::format("component type \"{}\" is abstract and cannot be created", typeName));
+        return ErrorAt("type", "a Transform is not added as a component; use the object's \"transform\"");
+      return ErrorAt("type",
+                     fmt::format("component type \"{}\" is abstract and cannot be created", typeName));
     }
     std::unique_ptr<Component> made;
     try {
@@ -487,8 +478,8 @@ class SceneBuilder final : public FieldContext {
                         "id of its object",
                         d.id, ComponentName(*t.component), wanted));
       if (!Matches(*t.component, *d.expected))
-        return Error(fmt::format("reference of the wrong kind: \"{}\" is a {} component, not a {}",
-                                 d.id, ComponentName(*t.component), wanted));
+        return Error(fmt::format("reference of the wrong kind: \"{}\" is a {} component, not a {}", d.id,
+                                 ComponentName(*t.component), wanted));
       return d.assign(t.component);
     }
     SceneObject* o = t.object;
@@ -498,9 +489,8 @@ class SceneBuilder final : public FieldContext {
     for (auto& c : o->components())
       if (Matches(*c, *d.expected)) hits.push_back(c.get());
     if (hits.empty())
-      return Error(
-          fmt::format("reference of the wrong kind: object \"{}\" ({}) has no {} component", d.id,
-                      o->path(), wanted));
+      return Error(fmt::format("reference of the wrong kind: object \"{}\" ({}) has no {} component", d.id,
+                               o->path(), wanted));
     if (hits.size() > 1)
       return Error(
           fmt::format("ambiguous reference: object \"{}\" ({}) has {} {} components; give the "
@@ -560,9 +550,8 @@ SceneLoadResult LoadSceneFile(const std::filesystem::path& file, std::string sce
   if (ec) return fail("cannot read the scene file: " + ec.message());
   JsonLimits limits;
   if (size > limits.maxBytes)
-    return fail(
-        fmt::format("the file is {} bytes, larger than the limit of {} MiB for a scene file", size,
-                    limits.maxBytes >> 20));
+    return fail(fmt::format("the file is {} bytes, larger than the limit of {} MiB for a scene file", size,
+                            limits.maxBytes >> 20));
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   if (!in || (size > 0 && !(text << in.rdbuf()))) return fail("cannot read the scene file");

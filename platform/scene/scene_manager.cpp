@@ -13,7 +13,8 @@ namespace hl {
 namespace {
 std::string Lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 }  // namespace
@@ -43,8 +44,8 @@ bool SceneManager::ScanFolder(const std::filesystem::path& folder) {
     std::string name = f.stem().string();
     auto it = table_.find(Lower(name));
     if (it != table_.end() && it->second.second != f) {
-      LogErrorf("Scenes {} and {} differ only in letter case; {} is ignored", it->second.second.string(), f.string(),
-                f.string());
+      LogErrorf("Scenes {} and {} differ only in letter case; {} is ignored", it->second.second.string(),
+                f.string(), f.string());
       ok = false;
       continue;
     }
@@ -78,7 +79,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
     return op;
   }
   op->name_ = CanonicalName(name);
-  if (current_) LogWarningf("Scene '{}' replaces the load of '{}' still in progress", op->name_, current_->name_);
+  if (current_)
+    LogWarningf("Scene '{}' replaces the load of '{}' still in progress", op->name_, current_->name_);
   current_ = op;
   return op;
 }

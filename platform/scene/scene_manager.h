@@ -56,10 +56,12 @@ class SceneManager final : public EngineSystem {
 
  private:
   void Step(AsyncOperation& op);
-  std::unique_ptr<Scene> Build(const std::string& name, const std::filesystem::path& file, const std::string& text);
+  std::unique_ptr<Scene> Build(const std::string& name, const std::filesystem::path& file,
+                               const std::string& text);
 
   Engine& engine_;
-  std::map<std::string, std::pair<std::string, std::filesystem::path>> table_;  // lower-case name -> (name, file)
+  std::map<std::string, std::pair<std::string, std::filesystem::path>>
+      table_;  // lower-case name -> (name, file)
   bool scanned_ = false;
   std::shared_ptr<AsyncOperation> current_;
 };

@@ -77,10 +77,7 @@ Json ComponentSchema(const TypeInfo& type) {
     }
     props[f->name] = s;
   }
-  return {{"type", "object"},
-          {"properties", props},
-          {"required", {"type"}},
-          {"additionalProperties", false}};
+  return {{"type", "object"}, {"properties", props}, {"required", {"type"}}, {"additionalProperties", false}};
 }
 
 }  // namespace
@@ -109,9 +106,7 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
         {"layer", {{"type", "integer"}, {"minimum", 0}, {"maximum", 31}, {"default", 0}}},
         {"active", {{"type", "boolean"}, {"default", true}}},
         {"persistent",
-         {{"type", "boolean"},
-          {"default", false},
-          {"description", "survives scene loads (top level only)"}}},
+         {{"type", "boolean"}, {"default", false}, {"description", "survives scene loads (top level only)"}}},
         {"transform", {{"$ref", "#/$defs/transform"}}},
         {"components",
          {{"type", "array"},
@@ -126,9 +121,8 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
   Json branches = Json::array();
   for (const TypeInfo* t : types) {
     names.push_back(t->name);
-    branches.push_back(
-        {{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", {"type"}}}},
-         {"then", {{"$ref", "#/$defs/component." + t->name}}}});
+    branches.push_back({{"if", {{"properties", {{"type", {{"const", t->name}}}}}, {"required", {"type"}}}},
+                        {"then", {{"$ref", "#/$defs/component." + t->name}}}});
   }
   defs["component"] = {{"type", "object"},
                        {"properties", {{"type", {{"enum", names}}}}},
@@ -157,8 +151,6 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
 
 std::string SceneSchemaText(const Json& schema) { return schema.dump(2) + "\n"; }
 
-bool IsReservedComponentKey(std::string_view key) {
-  return key == "type" || key == "id" || key == "enabled";
-}
+bool IsReservedComponentKey(std::string_view key) { return key == "type" || key == "id" || key == "enabled"; }
 
 }  // namespace hl

@@ -140,8 +140,8 @@ std::optional<std::string> ReadCapped(const fs::path& path, bool& missing, std::
     return std::nullopt;
   }
   const auto tooBig = [&](std::uintmax_t bytes) {
-    reason = fmt::format("{} bytes, over the {} MiB limit", bytes,
-                         SettingsStore::kMaxFileBytes / (1024 * 1024));
+    reason =
+        fmt::format("{} bytes, over the {} MiB limit", bytes, SettingsStore::kMaxFileBytes / (1024 * 1024));
   };
   if (static_cast<std::uintmax_t>(st.st_size) > SettingsStore::kMaxFileBytes) {
     tooBig(static_cast<std::uintmax_t>(st.st_size));
@@ -211,8 +211,7 @@ std::string Decode(const Json& doc, ValueMap& out) {
     if (type == "int") {
       bool fits = false;
       if (v.is_number_unsigned()) {
-        fits =
-            v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        fits = v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
       } else if (v.is_number_integer()) {
         auto i = v.get<std::int64_t>();
         fits = i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
@@ -246,8 +245,7 @@ std::string Decode(const Json& doc, ValueMap& out) {
       if (!v.is_string()) return where + ".text: not a string";
       out[key] = v.get<std::string>();
     } else {
-      return where + ": unknown type " + Quoted(type) +
-             " (expected \"int\", \"float\" or \"text\")";
+      return where + ": unknown type " + Quoted(type) + " (expected \"int\", \"float\" or \"text\")";
     }
   }
   return {};
@@ -328,8 +326,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 std::string TempPrefix(const std::string& fileName) { return "." + fileName + ".tmp-"; }
 
 // Creates a fresh uniquely named file in `folder` holding `bytes`, synced to disk.
-bool WriteTemp(const fs::path& folder, const std::string& fileName, const std::string& bytes,
-               fs::path& tmp, std::string& error) {
+bool WriteTemp(const fs::path& folder, const std::string& fileName, const std::string& bytes, fs::path& tmp,
+               std::string& error) {
   std::string name = (folder / (TempPrefix(fileName) + "XXXXXX")).string();
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -374,8 +372,8 @@ bool LinkUnsupported(int e) {
 
 // Gives the current target a second, temporary name in the same folder: a hard link where the
 // file system has them, else a synced copy.
-bool SecondName(const fs::path& folder, const std::string& fileName, const fs::path& target,
-                fs::path& second, std::string& error) {
+bool SecondName(const fs::path& folder, const std::string& fileName, const fs::path& target, fs::path& second,
+                std::string& error) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = (folder / (TempPrefix(fileName) + "XXXXXX")).string();
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -473,8 +471,7 @@ bool PlainName(std::string_view name) {
 SettingsStore::SettingsStore(fs::path folder, std::string fileName)
     : folder_(folder.empty() ? fs::path(".") : std::move(folder)), fileName_(std::move(fileName)) {
   if (!PlainName(fileName_)) {
-    throw std::invalid_argument("settings file name must be a plain file name: " +
-                                Quoted(fileName_));
+    throw std::invalid_argument("settings file name must be a plain file name: " + Quoted(fileName_));
   }
   path_ = folder_ / fileName_;
   backupPath_ = folder_ / (fileName_ + ".bak");
@@ -513,8 +510,7 @@ void SettingsStore::Load() {
     if (backup.kind == ReadResult::Kind::Sound) {
       values_ = std::move(backup.values);
       dirty_ = true;  // the next flush puts the main file back
-      LogWarningf("settings: {} is missing; loaded the backup {}", path_.string(),
-                  backupPath_.string());
+      LogWarningf("settings: {} is missing; loaded the backup {}", path_.string(), backupPath_.string());
       return;
     }
     LogErrorf(
@@ -524,8 +520,8 @@ void SettingsStore::Load() {
     return;
   }
 
-  std::string line = fmt::format("settings: {} is unreadable ({}); {}; ", path_.string(),
-                                 primary.reason, setAside(path_));
+  std::string line =
+      fmt::format("settings: {} is unreadable ({}); {}; ", path_.string(), primary.reason, setAside(path_));
   ReadResult backup = ReadSettingsFile(backupPath_);
   switch (backup.kind) {
     case ReadResult::Kind::Missing:
@@ -594,9 +590,7 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view defa
 
 void SettingsStore::SetInt(std::string_view key, int value) { Put(key, value); }
 void SettingsStore::SetFloat(std::string_view key, float value) { Put(key, value); }
-void SettingsStore::SetString(std::string_view key, std::string_view value) {
-  Put(key, std::string(value));
-}
+void SettingsStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
 
 bool SettingsStore::HasKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
@@ -665,8 +659,7 @@ bool SettingsStore::SaveLocked() {
     if (::rename(second.c_str(), backupPath_.c_str()) != 0) {
       int err = errno;
       ::unlink(second.c_str());
-      return abandon(
-          fmt::format("keeping the backup {}: {}", backupPath_.string(), ErrnoText(err)));
+      return abandon(fmt::format("keeping the backup {}: {}", backupPath_.string(), ErrnoText(err)));
     }
   } else if (errno != ENOENT) {
     return abandon(fmt::format("checking {}: {}", path_.string(), ErrnoText(errno)));

@@ -1,7 +1,7 @@
 #include "platform/timeline/timeline_asset.h"
 
-#include "platform/scene/assets.h"
 #include "platform/scene/asset_reader.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/json_reader.h"
 
 #include <fmt/format.h>
@@ -19,8 +19,7 @@ const TimelineClipField* TimelineTrackType::FindField(std::string_view field) co
   return nullptr;
 }
 
-std::unique_ptr<TimelineClipBehaviour> TimelineTrackType::Build(const Json& values,
-                                                                FieldContext& ctx) const {
+std::unique_ptr<TimelineClipBehaviour> TimelineTrackType::Build(const Json& values, FieldContext& ctx) const {
   auto b = makeBehaviour();
   for (auto it = values.begin(); it != values.end(); ++it) {
     FieldScope scope(ctx, it.key());
@@ -78,8 +77,8 @@ const TimelineTrack* TimelineAsset::FindTrack(std::string_view n) const {
 
 namespace {
 
-constexpr const char* kNoSceneReferences = "a timeline asset cannot refer to scene objects; bind the track in the scene instead";
-
+constexpr const char* kNoSceneReferences =
+    "a timeline asset cannot refer to scene objects; bind the track in the scene instead";
 
 bool CheckKeys(AssetReader& r, const Json& j, const char* what, std::initializer_list<const char*> allowed) {
   if (!j.is_object()) {
@@ -87,8 +86,8 @@ bool CheckKeys(AssetReader& r, const Json& j, const char* what, std::initializer
     return false;
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
-    if (std::find_if(allowed.begin(), allowed.end(),
-                     [&](const char* k) { return it.key() == k; }) != allowed.end())
+    if (std::find_if(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; }) !=
+        allowed.end())
       continue;
     std::string list;
     for (const char* k : allowed) list += (list.empty() ? "" : ", ") + std::string(k);
@@ -107,7 +106,8 @@ void ReadSeconds(AssetReader& r, const Json& obj, const char* key, double& out, 
     return;
   }
   FieldScope s(r, key);
-  if (!it->is_number()) return r.Error(fmt::format("\"{}\" must be a number of seconds, got {}", key, JsonTypeName(*it)));
+  if (!it->is_number())
+    return r.Error(fmt::format("\"{}\" must be a number of seconds, got {}", key, JsonTypeName(*it)));
   double v = it->get<double>();
   if (!std::isfinite(v) || v < 0.0 || (positive && v == 0.0) || v > 1e7)
     return r.Error(fmt::format("\"{}\" must be a {} number of seconds up to 1e7, got {}", key,
@@ -133,8 +133,7 @@ bool ReadText(AssetReader& r, const Json& obj, const char* key, std::string& out
 void ReadClip(AssetReader& r, const Json& j, TimelineTrack& track) {
   TimelineClip c;
   if (track.kind == TimelineTrackKind::Animation) {
-    if (!CheckKeys(r, j, "an animation clip", {"start", "duration", "easeIn", "easeOut", "state"}))
-      return;
+    if (!CheckKeys(r, j, "an animation clip", {"start", "duration", "easeIn", "easeOut", "state"})) return;
     ReadText(r, j, "state", c.state);
   } else if (track.kind == TimelineTrackKind::Custom) {
     if (!CheckKeys(r, j, "a clip", {"start", "duration", "easeIn", "easeOut", "fields"})) return;
@@ -155,8 +154,8 @@ void ReadClip(AssetReader& r, const Json& j, TimelineTrack& track) {
   ReadSeconds(r, j, "easeIn", c.easeIn, false);
   ReadSeconds(r, j, "easeOut", c.easeOut, false);
   if (c.duration > 0.0 && c.easeIn + c.easeOut > c.duration + 1e-9)
-    r.Error(fmt::format("easeIn + easeOut ({} s) is longer than the clip ({} s)",
-                        c.easeIn + c.easeOut, c.duration));
+    r.Error(fmt::format("easeIn + easeOut ({} s) is longer than the clip ({} s)", c.easeIn + c.easeOut,
+                        c.duration));
   track.clips.push_back(std::move(c));
 }
 
@@ -177,8 +176,7 @@ void ReadMarker(AssetReader& r, const Json& j, TimelineTrack& track) {
     const OperationInfo* found = nullptr;
     for (const OperationInfo* o : m.component->FindOperations(op))
       if (o->arg == ArgKind::None) found = o;
-    if (!found)
-      r.Error(fmt::format("{} has no operation \"{}\" without an argument", comp, op));
+    if (!found) r.Error(fmt::format("{} has no operation \"{}\" without an argument", comp, op));
     m.operation = found;
   }
   if (m.component && m.operation) track.markers.push_back(m);
@@ -272,8 +270,9 @@ std::shared_ptr<const TimelineAsset> ParseTimelineAsset(std::string_view text, s
 
 std::shared_ptr<const TimelineAsset> LoadTimelineAsset(const std::filesystem::path& file,
                                                        std::vector<std::string>& errors) {
-  return LoadAsset(file, errors, kNoSceneReferences,
-                   [&](AssetReader& r, const Json& root) { return ReadTimeline(r, root, file.stem().string()); });
+  return LoadAsset(file, errors, kNoSceneReferences, [&](AssetReader& r, const Json& root) {
+    return ReadTimeline(r, root, file.stem().string());
+  });
 }
 
 }  // namespace hl

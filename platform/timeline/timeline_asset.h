@@ -18,8 +18,8 @@
 //   bound object runs (component "SceneObject" names operations of the object itself); the
 //   component type and operation are resolved through the registry when the asset loads.
 // Any other kind names a custom track registered with HL_TIMELINE_TRACK.
-#include "platform/core/macros.h"
 #include "platform/core/field_codec.h"
+#include "platform/core/macros.h"
 #include "platform/core/registry.h"
 
 #include <filesystem>
@@ -117,12 +117,12 @@ bool RegisterTimelineTrack(const char* name, void (*body)(TimelineTrackBuilder<B
 // HL_TIMELINE_TRACK(SubtitleTrack, SubtitleBehaviour, SubtitleTrackMixer) {
 //   t.field("subtitleText", &SubtitleBehaviour::subtitleText);
 // }
-#define HL_TIMELINE_TRACK(Kind, Behaviour, Mixer)                                             \
-  static void HL_CONCAT(hl_timeline_track_body_, Kind)(::hl::TimelineTrackBuilder<Behaviour> & t); \
-  [[maybe_unused]] static const bool HL_CONCAT(hl_timeline_track_registered_, Kind) =          \
-      ::hl::detail::RegisterTimelineTrack<Behaviour, Mixer>(                                  \
-          #Kind, &HL_CONCAT(hl_timeline_track_body_, Kind));                                  \
-  static void HL_CONCAT(hl_timeline_track_body_,                                              \
+#define HL_TIMELINE_TRACK(Kind, Behaviour, Mixer)                                                       \
+  static void HL_CONCAT(hl_timeline_track_body_, Kind)(::hl::TimelineTrackBuilder<Behaviour> & t);      \
+  [[maybe_unused]] static const bool HL_CONCAT(hl_timeline_track_registered_, Kind) =                   \
+      ::hl::detail::RegisterTimelineTrack<Behaviour, Mixer>(#Kind,                                      \
+                                                            &HL_CONCAT(hl_timeline_track_body_, Kind)); \
+  static void HL_CONCAT(hl_timeline_track_body_,                                                        \
                         Kind)([[maybe_unused]] ::hl::TimelineTrackBuilder<Behaviour> & t)
 
 enum class TimelineTrackKind { Activation, Animation, Signal, Custom };
@@ -132,7 +132,7 @@ struct TimelineClip {
   double duration = 0.0;
   double easeIn = 0.0;
   double easeOut = 0.0;
-  std::string state;     // animation tracks
+  std::string state;             // animation tracks
   Json fields = Json::object();  // custom tracks, already checked against the track type
 
   double end() const { return start + duration; }

@@ -32,8 +32,7 @@ namespace {
 
 const std::vector<detail::StructMember<TimelineBinding>>& BindingMembers() {
   static const std::vector<detail::StructMember<TimelineBinding>> m{
-      detail::Member("track", &TimelineBinding::track),
-      detail::Member("object", &TimelineBinding::object)};
+      detail::Member("track", &TimelineBinding::track), detail::Member("object", &TimelineBinding::object)};
   return m;
 }
 
@@ -97,8 +96,8 @@ void TimelinePlayer::SetBinding(std::string_view track, Object* target) {
   SceneObject* object = dynamic_cast<SceneObject*>(target);
   if (!object && target)
     if (auto* c = dynamic_cast<Component*>(target)) object = &c->gameObject();
-  auto it = std::find_if(codeBindings_.begin(), codeBindings_.end(),
-                         [&](auto& b) { return b.first == track; });
+  auto it =
+      std::find_if(codeBindings_.begin(), codeBindings_.end(), [&](auto& b) { return b.first == track; });
   if (it == codeBindings_.end())
     codeBindings_.emplace_back(std::string(track), Ref<SceneObject>(object));
   else
@@ -189,8 +188,7 @@ void TimelinePlayer::Evaluate() {
 void TimelinePlayer::Tick(float scaledDelta, float unscaledDelta) {
   if (!playing_ || paused_) return;
   if (playableAsset.shared() != built_) Build();  // the asset field was swapped while playing
-  const double dt =
-      timeUpdateMode == TimelineUpdateMode::UnscaledGameTime ? unscaledDelta : scaledDelta;
+  const double dt = timeUpdateMode == TimelineUpdateMode::UnscaledGameTime ? unscaledDelta : scaledDelta;
   const double end = duration();
   const double from = time_;
   double to = from + std::max(0.0, dt);
@@ -263,8 +261,10 @@ void TimelinePlayer::FireBetween(double from, double to, bool includeFrom) {
         SceneObject* bound = tracks_[ti].binding.get();
         auto* anim = bound ? bound->GetComponent<AnimationController>() : nullptr;
         if (!anim) {
-          LogWarning(fmt::format("timeline {}: animation track {}: no animation controller to "
-                                 "play {} on", built_->name, track.name, clip.state));
+          LogWarning(
+              fmt::format("timeline {}: animation track {}: no animation controller to "
+                          "play {} on",
+                          built_->name, track.name, clip.state));
           continue;
         }
         Engine::Guard(this, "timeline animation", [&] {
@@ -304,8 +304,7 @@ void TimelinePlayer::ApplyStopped() {
   for (size_t ti = 0; ti < tracks_.size(); ++ti) {
     TrackInstance& inst = tracks_[ti];
     if (inst.track->kind == TimelineTrackKind::Activation) {
-      if (SceneObject* bound = inst.binding.get(); bound && bound->activeSelf())
-        bound->SetActive(false);
+      if (SceneObject* bound = inst.binding.get(); bound && bound->activeSelf()) bound->SetActive(false);
     } else if (inst.track->kind == TimelineTrackKind::Custom) {
       for (auto& in : inst.inputs) in.weight = 0.0f;
       Engine::Guard(this, "timeline mixer",

@@ -6,13 +6,12 @@
 // Each frame the time advances by the frame time (scaled, or unscaled in UnscaledTime mode);
 // markers and animation-clip starts in (previous time, new time] fire, then activation tracks
 // and custom-track mixers are applied at the new time; within one frame tracks go in asset
-// order, each in time order. Play() applies time 0 at once, firing what sits at 0. Setting the time jumps without firing what lies between; the following
-// frames play normally from there, so setting duration - 0.1 plays the last 0.1 s.
-// At the end: None applies the end time (clips ending there are out of effect, so an object
-// an activation clip keeps active is deactivated) and stops; Hold stays at the end, playing;
-// Loop fires what lies up to the end and goes on from the start.
-// Stop() leaves no clip in effect: activation-bound objects are deactivated and mixers get
-// weights of 0 once; then `stopped` fires.
+// order, each in time order. Play() applies time 0 at once, firing what sits at 0. Setting the time jumps
+// without firing what lies between; the following frames play normally from there, so setting duration - 0.1
+// plays the last 0.1 s. At the end: None applies the end time (clips ending there are out of effect, so an
+// object an activation clip keeps active is deactivated) and stops; Hold stays at the end, playing; Loop
+// fires what lies up to the end and goes on from the start. Stop() leaves no clip in effect: activation-bound
+// objects are deactivated and mixers get weights of 0 once; then `stopped` fires.
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/event_list.h"

@@ -12,8 +12,7 @@ namespace hl {
 
 void CanvasGroup::setAlpha(float alpha) {
   if (std::isnan(alpha)) {
-    LogErrorf("CanvasGroup on '{}': alpha must be a number; keeping {}", gameObject().path(),
-              alpha_);
+    LogErrorf("CanvasGroup on '{}': alpha must be a number; keeping {}", gameObject().path(), alpha_);
     return;
   }
   alpha_ = std::clamp(alpha, 0.0f, 1.0f);
@@ -43,8 +42,7 @@ GroupState ApplyGroupsOf(const SceneObject& object, const GroupState& inherited)
 
 GroupState EffectiveGroupState(const SceneObject& object) {
   std::vector<const SceneObject*> chain;
-  for (const Transform* t = &object.transform(); t; t = t->parent())
-    chain.push_back(&t->gameObject());
+  for (const Transform* t = &object.transform(); t; t = t->parent()) chain.push_back(&t->gameObject());
   GroupState s;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) s = ApplyGroupsOf(**it, s);
   return s;

@@ -11,8 +11,7 @@ namespace hl {
 
 void Image::setFillAmount(float amount) {
   if (std::isnan(amount)) {
-    LogErrorf("Image on '{}': fill amount must be a number; keeping {}", gameObject().path(),
-              fillAmount_);
+    LogErrorf("Image on '{}': fill amount must be a number; keeping {}", gameObject().path(), fillAmount_);
     return;
   }
   fillAmount_ = std::clamp(amount, 0.0f, 1.0f);
@@ -20,8 +19,8 @@ void Image::setFillAmount(float amount) {
 
 void Image::setFillOrigin(int origin) {
   if (origin < 0 || origin > 3) {
-    LogErrorf("Image on '{}': fill origin {} is outside 0..3; keeping {}", gameObject().path(),
-              origin, fillOrigin_);
+    LogErrorf("Image on '{}': fill origin {} is outside 0..3; keeping {}", gameObject().path(), origin,
+              fillOrigin_);
     return;
   }
   fillOrigin_ = origin;

@@ -47,8 +47,8 @@ void Joystick::OnPointerUp(const PointerEvent& e) {
 void Joystick::Follow(glm::vec2 position) {
   if (!(movementRange > 0.0f) || !std::isfinite(movementRange)) {
     if (!rangeReported_)
-      LogErrorf("Joystick on '{}': movementRange {} must be above 0; the stick gives 0",
-                gameObject().path(), movementRange);
+      LogErrorf("Joystick on '{}': movementRange {} must be above 0; the stick gives 0", gameObject().path(),
+                movementRange);
     rangeReported_ = true;
     value_ = glm::vec2(0.0f);
     Write();
@@ -59,8 +59,7 @@ void Joystick::Follow(glm::vec2 position) {
   glm::vec2 centre = ScreenRectOf(gameObject()).center();
   RectTransform* h = handle.get();
   // A stick that is its own handle has moved with the finger: measure from where it rests.
-  if (h && h == GetComponent<RectTransform>())
-    centre -= (h->anchoredPosition - handleRest_) * scale;
+  if (h && h == GetComponent<RectTransform>()) centre -= (h->anchoredPosition - handleRest_) * scale;
   glm::vec2 delta = (position - centre) / scale;
   delta.x = std::clamp(delta.x, -movementRange, movementRange);
   delta.y = std::clamp(delta.y, -movementRange, movementRange);

@@ -48,8 +48,7 @@ ScreenRect ScreenRectOf(const SceneObject& object) {
   const float scale = root ? root->ScaleFor(screen) : 1.0f;
   ScreenRect rect = full;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    if (const RectTransform* rt = (*it)->GetComponent<RectTransform>())
-      rect = rt->RectIn(rect, scale);
+    if (const RectTransform* rt = (*it)->GetComponent<RectTransform>()) rect = rt->RectIn(rect, scale);
   return rect;
 }
 

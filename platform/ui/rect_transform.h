@@ -20,9 +20,7 @@ struct ScreenRect {
   glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
   // The left and bottom edges belong to the rectangle, the right and top ones do not, so
   // neighbours sharing an edge never both contain a point.
-  bool Contains(glm::vec2 p) const {
-    return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height;
-  }
+  bool Contains(glm::vec2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
   bool operator==(const ScreenRect&) const = default;
 };
 

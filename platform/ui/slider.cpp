@@ -134,8 +134,7 @@ void Slider::SetFromPointer(glm::vec2 position) {
   const float length = vertical ? r.height : r.width;
   if (!(length > 0.0f)) return;
   float t = vertical ? (position.y - r.y) / length : (position.x - r.x) / length;
-  if (direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom)
-    t = 1.0f - t;
+  if (direction_ == SliderDirection::RightToLeft || direction_ == SliderDirection::TopToBottom) t = 1.0f - t;
   setNormalizedValue(t);
 }
 

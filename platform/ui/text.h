@@ -20,9 +20,8 @@ enum class TextAnchor {
 };
 template <>
 struct EnumNames<TextAnchor> {
-  static constexpr std::array names{"UpperLeft",  "UpperCenter",  "UpperRight",
-                                    "MiddleLeft", "MiddleCenter", "MiddleRight",
-                                    "LowerLeft",  "LowerCenter",  "LowerRight"};
+  static constexpr std::array names{"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                    "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 };
 
 class Text final : public Graphic {

@@ -26,9 +26,7 @@ void TouchButton::OnPointerUp(const PointerEvent&) {
   TouchInput::SetButtonUp(pressedName_);
 }
 
-void TouchButton::Register(TypeBuilder<TouchButton>& t) {
-  t.field("buttonName", &TouchButton::buttonName);
-}
+void TouchButton::Register(TypeBuilder<TouchButton>& t) { t.field("buttonName", &TouchButton::buttonName); }
 
 HL_REGISTER(TouchButton, Behaviour) { TouchButton::Register(t); }
 

@@ -20,8 +20,7 @@ UISystem* g_ui = nullptr;
 
 bool HasRaycastTarget(const SceneObject& o) {
   for (const auto& c : o.components())
-    if (auto* g = dynamic_cast<const Graphic*>(c.get());
-        g && g->isActiveAndEnabled() && g->raycastTarget())
+    if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->isActiveAndEnabled() && g->raycastTarget())
       return true;
   return false;
 }
@@ -91,16 +90,15 @@ std::vector<Canvas*> UISystem::RootCanvases() const {
   return roots;
 }
 
-void UISystem::Visit(SceneObject& object, const Canvas* canvas, const ScreenRect& parent,
-                     float scale, GroupState group, bool isRoot, std::vector<Node>& out) const {
+void UISystem::Visit(SceneObject& object, const Canvas* canvas, const ScreenRect& parent, float scale,
+                     GroupState group, bool isRoot, std::vector<Node>& out) const {
   if (object.destroyed() || !object.activeInHierarchy()) return;
   if (!isRoot)
     if (const Canvas* nested = object.GetComponent<Canvas>(); nested && !nested->enabled()) return;
   group = ApplyGroupsOf(object, group);
   ScreenRect rect = parent;
   if (!isRoot)
-    if (const RectTransform* rt = object.GetComponent<RectTransform>())
-      rect = rt->RectIn(parent, scale);
+    if (const RectTransform* rt = object.GetComponent<RectTransform>()) rect = rt->RectIn(parent, scale);
   out.push_back({&object, canvas, rect, scale, group});
   for (Transform* child : object.transform().children())
     Visit(child->gameObject(), canvas, rect, scale, group, false, out);
@@ -131,8 +129,7 @@ Graphic* UISystem::Raycast(glm::vec2 screenPosition) const {
   SceneObject* o = HitObject(screenPosition);
   if (!o) return nullptr;
   for (const auto& c : o->components())
-    if (auto* g = dynamic_cast<Graphic*>(c.get());
-        g && g->isActiveAndEnabled() && g->raycastTarget())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled() && g->raycastTarget())
       return g;
   return nullptr;
 }
@@ -197,8 +194,7 @@ void UISystem::Down(int id, glm::vec2 position) {
   p.button = button;
   if (button) ++button->pressCount_;
   PointerEvent e{id, position, glm::vec2(0.0f), position};
-  Send<IPointerDownHandler>(downObject, "OnPointerDown",
-                            [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
+  Send<IPointerDownHandler>(downObject, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(e); });
 }
 
 void UISystem::Drag(int id, glm::vec2 position) {
@@ -219,8 +215,7 @@ void UISystem::Up(int id, glm::vec2 position, bool canceled) {
   p = Pointer{};
   p.id = id;
   p.position = position;
-  Send<IPointerUpHandler>(pressObject.get(), "OnPointerUp",
-                          [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
+  Send<IPointerUpHandler>(pressObject.get(), "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(e); });
   Button* b = button.get();
   if (!b) return;
   if (b->pressCount_ > 0) --b->pressCount_;
@@ -271,8 +266,8 @@ void UISystem::OnFrameBegin() {
   }
   // A finger whose touch is gone without an end shown here is cancelled, then forgotten.
   auto present = [&](int id) {
-    return id == kMousePointerId || std::any_of(touches.begin(), touches.end(),
-                                                [&](const Touch& t) { return t.fingerId == id; });
+    return id == kMousePointerId ||
+           std::any_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == id; });
   };
   std::vector<int> vanished;
   for (const Pointer& p : pointers_)

@@ -83,7 +83,8 @@ TEST_F(MissionLoopTest, CompletionTwiceOpensThePanelTwiceAndFocusFadesControlsOu
   EXPECT_NEAR(controls->alpha(), 0.5f, 0.02f);
   Frames(100, 1.0f / 60);  // past the two seconds
   EXPECT_FLOAT_EQ(controls->alpha(), 0.0f);
-  EXPECT_THAT(InfoLines(), ElementsAre("Level3 Activity Completed", "Level3 won", "Level3 Activity Completed", "Level3 won"));
+  EXPECT_THAT(InfoLines(), ElementsAre("Level3 Activity Completed", "Level3 won", "Level3 Activity Completed",
+                                       "Level3 won"));
   EXPECT_EQ(Hud()->DoubleCoins, 250);
 }
 
@@ -133,7 +134,8 @@ TEST_F(MissionLoopTest, RandomLevelPicksAValidActivity) {
     ASSERT_GE(picked, 0);
     ASSERT_LT(picked, 5);
     EXPECT_TRUE(Chain()->Activity[static_cast<size_t>(picked)]->activeSelf());
-    EXPECT_EQ(Chain()->CurrentACtivity.get(), Chain()->Activity[static_cast<size_t>(picked)]->GetComponent<Activity>());
+    EXPECT_EQ(Chain()->CurrentACtivity.get(),
+              Chain()->Activity[static_cast<size_t>(picked)]->GetComponent<Activity>());
   }
 }
 

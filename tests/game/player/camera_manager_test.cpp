@@ -38,8 +38,8 @@ TEST_F(CameraManagerTest, InitSetsUpTheRigFromTheHubList) {
   EXPECT_EQ(cameras->Controller.get(), controls);
   EXPECT_EQ(cameras->camera.get(), brain->GetComponent<Camera>());
   EXPECT_THAT(cameras->CameraAnimators,
-              ::testing::ElementsAre(::testing::Property(
-                  &Ref<AnimationController>::get, orbit->GetComponent<AnimationController>())));
+              ::testing::ElementsAre(::testing::Property(&Ref<AnimationController>::get,
+                                                         orbit->GetComponent<AnimationController>())));
   // The scene named the look axes; cleared, the orbit only takes what the manager writes.
   EXPECT_EQ(orbit->xAxis.inputAxisName, "");
   EXPECT_EQ(orbit->yAxis.inputAxisName, "");
@@ -51,8 +51,7 @@ TEST_F(CameraManagerTest, InitSetsUpTheRigFromTheHubList) {
   EXPECT_TRUE(cam.IsVisible(cam.transform().position() + cam.transform().forward() * 30.0f, 11));
   EXPECT_FALSE(cam.IsVisible(cam.transform().position() + cam.transform().forward() * 40.0f, 11));
   EXPECT_TRUE(cam.IsVisible(cam.transform().position() + cam.transform().forward() * 40.0f, 10));
-  EXPECT_EQ(GameManager::Instance()->m_TickUpdate.Count(
-                MakeCallback<&CameraManager::TickUpdate>(cameras)),
+  EXPECT_EQ(GameManager::Instance()->m_TickUpdate.Count(MakeCallback<&CameraManager::TickUpdate>(cameras)),
             1u);
 }
 
@@ -97,18 +96,14 @@ TEST_F(CameraManagerTest, PhoneTurnsTheViewOnlyByDragsOnTheRightOutsideWidgets) 
   const Case cases[] = {
       {"drag on the right: a tenth of the movement", {{0, {800, 300}, {830, 290}}}, {3, -1}},
       {"drag on the left", {{0, {300, 300}, {340, 310}}}, {0, 0}},
-      {"where the finger is now counts, not where it began",
-       {{0, {400, 300}, {600, 310}}},
-       {20, 1}},
+      {"where the finger is now counts, not where it began", {{0, {400, 300}, {600, 310}}}, {20, 1}},
       {"dragged from the right onto the left", {{0, {600, 300}, {500, 330}}}, {0, 0}},
       {"at 1280 / 2.5 exactly", {{0, {512, 300}, {512, 330}}}, {0, 0}},
       {"just past it", {{0, {513, 300}, {513, 330}}}, {0, 3}},
       {"stick on the left and a drag on the right",
        {{0, {300, 200}, {320, 210}}, {1, {800, 300}, {810, 305}}},
        {1, 0.5f}},
-      {"the last qualifying drag wins",
-       {{0, {800, 300}, {810, 300}}, {1, {900, 300}, {900, 340}}},
-       {0, 4}},
+      {"the last qualifying drag wins", {{0, {800, 300}, {810, 300}}, {1, {900, 300}, {900, 340}}}, {0, 4}},
       {"a resting finger after the drag changes nothing",
        {{0, {800, 300}, {830, 300}}, {1, {900, 300}, {900, 300}}},
        {3, 0}},
@@ -152,8 +147,8 @@ TEST_F(CameraManagerTest, PhoneTurnsTheViewOnlyByDragsOnTheRightOutsideWidgets) 
 TEST_F(CameraManagerTest, ShakePlaysHitCameraOnEveryListedController) {
   LoadRig();
   std::vector<std::string> errors;
-  Asset<AnimatorControllerAsset> shaker(
-      "Camera", AssetDatabase::Get().Load<AnimatorControllerAsset>("Camera", errors));
+  Asset<AnimatorControllerAsset> shaker("Camera",
+                                        AssetDatabase::Get().Load<AnimatorControllerAsset>("Camera", errors));
   ASSERT_TRUE(shaker);
   auto* focus = SceneObject::Create("FocusCam")->AddComponent<AnimationController>();
   focus->controller = shaker;

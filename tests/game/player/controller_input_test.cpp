@@ -23,9 +23,7 @@ class ControllerInputTest : public RigTest {
     TouchInput::SetAxis("Horizontal", h);
     TouchInput::SetAxis("Vertical", v);
   }
-  void ResetCharacter() {
-    character->transform().SetPositionAndRotation({0, 0, 0}, glm::quat(1, 0, 0, 0));
-  }
+  void ResetCharacter() { character->transform().SetPositionAndRotation({0, 0, 0}, glm::quat(1, 0, 0, 0)); }
 };
 
 TEST_F(ControllerInputTest, StickMovesRelativeToTheFlattenedCamera) {

@@ -59,8 +59,7 @@ TEST_F(FreeFlyTest, KeysAddUpWithoutNormalisingAndScaleByBoostAndShift) {
     Frames(1);
     Hold(c.keys);
     const glm::vec3 travel = TargetPosition(*f) - glm::vec3(1, 2, 3);
-    EXPECT_NEAR(glm::length(travel - c.travel), 0.0f,
-                1e-3f * std::max(1.0f, glm::length(c.travel)));
+    EXPECT_NEAR(glm::length(travel - c.travel), 0.0f, 1e-3f * std::max(1.0f, glm::length(c.travel)));
     Destroy(&f->gameObject());
   }
 
@@ -103,8 +102,7 @@ TEST_F(FreeFlyTest, RightButtonLooksThroughTheSensitivityCurveAndLocksTheCursor)
       {{30, -40}, false, 7.5f, 10.0f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.pixels.x << "," << c.pixels.y << (c.invertY ? " inverted" : ""));
+    SCOPED_TRACE(testing::Message() << c.pixels.x << "," << c.pixels.y << (c.invertY ? " inverted" : ""));
     f->invertY = c.invertY;
     const float yaw = f->m_TargetCameraState.yaw, pitch = f->m_TargetCameraState.pitch;
     input().MoveMouseBy(c.pixels);
@@ -124,8 +122,8 @@ TEST_F(FreeFlyTest, SmoothingCoversNinetyNinePercentInTheLerpTimeAtAnyFrameRate)
     int frames;
     float lerpTime;
   };
-  for (const Case& c : {Case{0.02f, 10, 0.2f}, Case{0.01f, 20, 0.2f}, Case{0.05f, 4, 0.2f},
-                        Case{0.02f, 25, 0.5f}}) {
+  for (const Case& c :
+       {Case{0.02f, 10, 0.2f}, Case{0.01f, 20, 0.2f}, Case{0.05f, 4, 0.2f}, Case{0.02f, 25, 0.5f}}) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.frameTime);
     Fly* f = Make();
     f->positionLerpTime = c.lerpTime;

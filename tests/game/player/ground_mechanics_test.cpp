@@ -256,8 +256,7 @@ TEST_F(PlayerTest, RootMotionHookLeavesTheVelocityAloneWhenNoTimePasses) {
     const char* what;
     float frameTime, timeScale;
   };
-  for (const Case& c :
-       {Case{"a frame of no time", 0.0f, 1.0f}, Case{"time stopped", 0.02f, 0.0f}}) {
+  for (const Case& c : {Case{"a frame of no time", 0.0f, 1.0f}, Case{"time stopped", 0.02f, 0.0f}}) {
     SCOPED_TRACE(c.what);
     engine().setTimeScale(c.timeScale);
     const glm::vec3 feet = Feet(g);
@@ -296,8 +295,7 @@ TEST_F(PlayerTest, MissingPartIsReportedOnceAndTheCharacterIsNotMoved) {
     Floor();
     GroundMechanics* g = Character({0, 0, 0}, c.parts);
     // Upright whatever happens at start, so that only GroundMechanics could turn it.
-    if (auto* rb = g->GetComponent<RigidBody>())
-      rb->constraints = RigidbodyConstraints::FreezeRotation;
+    if (auto* rb = g->GetComponent<RigidBody>()) rb->constraints = RigidbodyConstraints::FreezeRotation;
     MoveDriver* d = Drive(g);
     Frames(1);
     d->move = {1, 0, 1};

@@ -11,8 +11,8 @@ TEST(ClockText, MinutesAndSecondsWithHalvesToEvenAndSixtyCarried) {
   struct Case {
     float t;
     const char* text;
-  } cases[] = {{75, "01:15"}, {59.6f, "01:00"}, {3, "00:03"}, {0, "00:00"},
-               {0.5f, "00:00"}, {1.5f, "00:02"}, {2.5f, "00:02"}, {600, "10:00"}, {6000, "100:00"}};
+  } cases[] = {{75, "01:15"},   {59.6f, "01:00"}, {3, "00:03"},   {0, "00:00"},    {0.5f, "00:00"},
+               {1.5f, "00:02"}, {2.5f, "00:02"},  {600, "10:00"}, {6000, "100:00"}};
   for (auto& c : cases) EXPECT_EQ(ClockText(c.t), c.text) << c.t;
 }
 

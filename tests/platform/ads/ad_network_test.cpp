@@ -84,8 +84,7 @@ TEST_F(AdTest, FailuresAreReportedAndTheNextLoadSucceeds) {
   net.Load("rewarded");
   Frames(1);
   EXPECT_TRUE(net.IsReady("rewarded"));
-  EXPECT_THAT(events, ElementsAre("failed rewarded: not initialised",
-                                  "failed nowhere: unknown placement",
+  EXPECT_THAT(events, ElementsAre("failed rewarded: not initialised", "failed nowhere: unknown placement",
                                   "failed rewarded: timeout", "loaded rewarded"));
 }
 
@@ -100,15 +99,13 @@ TEST_F(AdTest, EveryCallIsRecorded) {
   net.Show("interstitial");
   net.Show("interstitial");
   net.Hide();
-  EXPECT_THAT(net.calls(),
-              ElementsAre(AdCall{"Init", "", "unit-1"},
-                          AdCall{"IsReady", "interstitial", "not ready"},
-                          AdCall{"Load", "interstitial", ""},
-                          AdCall{"Load", "interstitial", "already loading"},
-                          AdCall{"IsReady", "interstitial", "ready"},
-                          AdCall{"Show", "interstitial", "shown"},
-                          AdCall{"Show", "interstitial", "not ready"},  // a show consumes the load
-                          AdCall{"Hide", "", "no banner"}));
+  EXPECT_THAT(
+      net.calls(),
+      ElementsAre(AdCall{"Init", "", "unit-1"}, AdCall{"IsReady", "interstitial", "not ready"},
+                  AdCall{"Load", "interstitial", ""}, AdCall{"Load", "interstitial", "already loading"},
+                  AdCall{"IsReady", "interstitial", "ready"}, AdCall{"Show", "interstitial", "shown"},
+                  AdCall{"Show", "interstitial", "not ready"},  // a show consumes the load
+                  AdCall{"Hide", "", "no banner"}));
 }
 
 TEST_F(AdTest, ThePanelClosesThroughAClickOnItsCloseButtonOnly) {
@@ -125,8 +122,7 @@ TEST_F(AdTest, ThePanelClosesThroughAClickOnItsCloseButtonOnly) {
   ClickOn(net.closeButton()->gameObject());
   EXPECT_EQ(net.panel(), nullptr);
   EXPECT_EQ(net.closeButton(), nullptr);
-  EXPECT_THAT(events,
-              ElementsAre("loaded interstitial", "shown interstitial", "closed interstitial"));
+  EXPECT_THAT(events, ElementsAre("loaded interstitial", "shown interstitial", "closed interstitial"));
   Frames(1);
   EXPECT_TRUE(UISystem::Get().RootCanvases().empty());
 }
@@ -177,8 +173,7 @@ TEST_F(AdTest, AnAdOpenAcrossASceneChangeStaysClosable) {
   Frames(1);
   ASSERT_NE(net.panel(), nullptr);
   ClickOn(net.closeButton()->gameObject());
-  EXPECT_THAT(events,
-              ElementsAre("loaded interstitial", "shown interstitial", "closed interstitial"));
+  EXPECT_THAT(events, ElementsAre("loaded interstitial", "shown interstitial", "closed interstitial"));
 }
 
 TEST_F(AdTest, BannersAreStripsAtTheirEdgeAndHideTakesThemDown) {
@@ -233,8 +228,7 @@ TEST_F(AdTest, ConfigurationSetsKeysAndLatenciesAndRefusesBadDataWhole) {
             "networks.video.readyAfter: -1 is out of range"},
            {R"({"networks": {)" + ok + R"(, "video": {"appKey": 7}}})",
             "networks.video.appKey: expected a text"},
-           {R"({"networks": {)" + ok + R"(, "video": {"delay": 1}}})",
-            "networks.video.delay: unknown field"},
+           {R"({"networks": {)" + ok + R"(, "video": {"delay": 1}}})", "networks.video.delay: unknown field"},
            {R"({"networks": {)" + ok + R"(, "video": {"failLoads": 1.5}}})",
             "networks.video.failLoads: expected a whole number"},
            {R"({"networks": {)" + ok + R"(}, "network": {}})", "network: unknown field"},

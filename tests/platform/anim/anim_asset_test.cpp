@@ -36,10 +36,10 @@ TEST_F(AnimTest, ShippedControllersOfferWhatTheGameNeeds) {
   std::vector<std::string> errors;
   auto player = AssetDatabase::Get().Load<AnimatorControllerAsset>("Player", errors);
   ASSERT_TRUE(player) << Join(errors);
-  for (auto [name, type] : {std::pair{"Forward", AnimatorParameterType::Float},
-                            std::pair{"Turn", AnimatorParameterType::Float},
-                            std::pair{"OnGround", AnimatorParameterType::Bool},
-                            std::pair{"CanMove", AnimatorParameterType::Bool}}) {
+  for (auto [name, type] :
+       {std::pair{"Forward", AnimatorParameterType::Float}, std::pair{"Turn", AnimatorParameterType::Float},
+        std::pair{"OnGround", AnimatorParameterType::Bool},
+        std::pair{"CanMove", AnimatorParameterType::Bool}}) {
     int i = player->FindParameter(name);
     ASSERT_GE(i, 0) << name;
     EXPECT_EQ(player->parameters[static_cast<size_t>(i)].type, type) << name;
@@ -128,8 +128,7 @@ TEST_F(AnimTest, BadControllersReportLocatedErrors) {
        "/layers/0/states/0/clip/events/0/time: the event time 1.5 is past the end of the clip"},
       {"misspelt key", R"({"layers": [{"name": "B", "states": [{"name": "A", "sped": 2}]}]})",
        "/layers/0/states/0/sped: unknown key \"sped\" in a state"},
-      {"two states of one name",
-       R"({"layers": [{"name": "B", "states": [{"name": "A"}, {"name": "A"}]}]})",
+      {"two states of one name", R"({"layers": [{"name": "B", "states": [{"name": "A"}, {"name": "A"}]}]})",
        "/layers/0/states/1/name: a second state is named \"A\" in this layer"},
       {"default of the wrong type",
        R"({"parameters": [{"name": "N", "type": "int", "default": 1.5}],
@@ -161,8 +160,7 @@ TEST_F(AnimTest, ClipFileErrorsReachTheControllerAndTheChecker) {
   const std::string text = Join(errors);
   EXPECT_THAT(text, HasSubstr("Hero.json"));
   EXPECT_THAT(text, HasSubstr("line 2: /layers/0/states/0/clip: AnimationClip \"Walk\""));
-  EXPECT_THAT(text,
-              HasSubstr("Walk.json): line 2: /length: \"length\" is -1; it must be at least 0"));
+  EXPECT_THAT(text, HasSubstr("Walk.json): line 2: /length: \"length\" is -1; it must be at least 0"));
 }
 
 // The scene names the shipped controller; a misspelt one is a located scene problem.

@@ -29,8 +29,7 @@ class AnimTest : public EngineTest {
     return Asset<AnimatorControllerAsset>(name, asset);
   }
 
-  AnimationController* Make(const Asset<AnimatorControllerAsset>& asset,
-                            const std::string& name = "Hero") {
+  AnimationController* Make(const Asset<AnimatorControllerAsset>& asset, const std::string& name = "Hero") {
     SceneObject* o = SceneObject::Create(name);
     auto* c = o->AddComponent<AnimationController>();
     c->controller = asset;

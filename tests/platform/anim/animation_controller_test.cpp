@@ -65,8 +65,7 @@ TEST_F(AnimTest, DampedFloatConvergesWithoutOvershoot) {
   EXPECT_NEAR(last, 1.0f, 1e-3f);
   // About two thirds of the way within the damping time, as a critically damped spring goes.
   a->SetFloat("Forward", 0.0f);
-  for (int i = 0; i < 5; ++i)
-    a->SetFloat(AnimationController::StringToHash("Forward"), 1.0f, 0.1f, 0.02f);
+  for (int i = 0; i < 5; ++i) a->SetFloat(AnimationController::StringToHash("Forward"), 1.0f, 0.1f, 0.02f);
   EXPECT_GT(a->GetFloat("Forward"), 0.4f);
   EXPECT_LT(a->GetFloat("Forward"), 0.8f);
 }
@@ -276,8 +275,7 @@ TEST_F(AnimTest, WithoutAnAssetNothingIsEvaluated) {
 
 TEST_F(AnimTest, SwappingTheAssetStartsFromItsDefaults) {
   auto hero = Controller("Hero", kHero);
-  auto other =
-      Controller("Other", R"({"parameters": [{"name": "Forward", "type": "float", "default": 0.25}],
+  auto other = Controller("Other", R"({"parameters": [{"name": "Forward", "type": "float", "default": 0.25}],
       "layers": [{"name": "Base", "states": [{"name": "Idle"}]}]})");
   auto* a = Make(hero);
   a->Play("Airborne");
@@ -313,9 +311,7 @@ struct RecordScript : StateScript {
   void OnStateUpdate(AnimationController&, const AnimatorStateInfo& info, int) override {
     Note("update", info);
   }
-  void OnStateExit(AnimationController&, const AnimatorStateInfo& info, int) override {
-    Note("exit", info);
-  }
+  void OnStateExit(AnimationController&, const AnimatorStateInfo& info, int) override { Note("exit", info); }
 };
 HL_STATE_SCRIPT(RecordScript) {
   t.field("Tag", &RecordScript::Tag);
@@ -341,12 +337,12 @@ TEST_F(AnimTest, StateScriptsSeeEnterUpdateExitInOrder) {
   a->Play("A");
   g_record = nullptr;
   // Each frame the first controller, then the second (whose scripts are its own).
-  EXPECT_THAT(record, ::testing::ElementsAre(
-                          "a enter A", "a update A", "a enter A", "a update A",   // defaults start
-                          "b enter B", "a update A", "b update B", "a update A",  // blend starts
-                          "a update A", "b update B", "a update A", "a exit A", "b update B",
-                          "a update A",               // blend ends at 0.04 s
-                          "b exit B", "a enter A"));  // Play
+  EXPECT_THAT(record,
+              ::testing::ElementsAre("a enter A", "a update A", "a enter A", "a update A",   // defaults start
+                                     "b enter B", "a update A", "b update B", "a update A",  // blend starts
+                                     "a update A", "b update B", "a update A", "a exit A", "b update B",
+                                     "a update A",               // blend ends at 0.04 s
+                                     "b exit B", "a enter A"));  // Play
   (void)b;
   EXPECT_FALSE(a->GetBool("Go"));  // written by B's script
 }

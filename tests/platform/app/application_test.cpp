@@ -102,8 +102,11 @@ class LaunchTest : public ApplicationTest {
     out_ = dir_ / "argv.txt";
     test::WriteFile(dir_ / "bin" / "xdg-open",
                     "#!/bin/sh\n"
-                    "printf '%s\\n' \"$#\" \"$@\" > \"" + out_.string() + ".tmp\"\n"
-                    "mv \"" + out_.string() + ".tmp\" \"" + out_.string() + "\"\n");
+                    "printf '%s\\n' \"$#\" \"$@\" > \"" +
+                        out_.string() +
+                        ".tmp\"\n"
+                        "mv \"" +
+                        out_.string() + ".tmp\" \"" + out_.string() + "\"\n");
     std::filesystem::permissions(dir_ / "bin" / "xdg-open", std::filesystem::perms::owner_all);
     app_.setOpenMode(Application::OpenMode::Launch);
   }
@@ -141,8 +144,7 @@ TEST_F(LaunchTest, MissingHandlerIsAWarningNotACrash) {
 
 TEST_F(ApplicationTest, ReachabilityOverrideWinsUntilCleared) {
   using R = NetworkReachability;
-  for (R r : {R::NotReachable, R::ReachableViaCarrierDataNetwork,
-              R::ReachableViaLocalAreaNetwork}) {
+  for (R r : {R::NotReachable, R::ReachableViaCarrierDataNetwork, R::ReachableViaLocalAreaNetwork}) {
     app_.overrideReachability(r);
     EXPECT_EQ(r, app_.internetReachability());
   }
@@ -153,11 +155,14 @@ TEST_F(ApplicationTest, ReachabilityOverrideWinsUntilCleared) {
     const char* text;
     std::optional<R> value;
   } cases[] = {
-      {"none", R::NotReachable},          {"LAN", R::ReachableViaLocalAreaNetwork},
+      {"none", R::NotReachable},
+      {"LAN", R::ReachableViaLocalAreaNetwork},
       {"carrier", R::ReachableViaCarrierDataNetwork},
       {"reachablevialocalareanetwork", R::ReachableViaLocalAreaNetwork},
-      {"NotReachable", R::NotReachable},  {"wifi", std::nullopt},
-      {"Up", R::ReachableViaLocalAreaNetwork}, {"down", R::NotReachable},
+      {"NotReachable", R::NotReachable},
+      {"wifi", std::nullopt},
+      {"Up", R::ReachableViaLocalAreaNetwork},
+      {"down", R::NotReachable},
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value, ParseNetworkReachability(c.text)) << c.text;

@@ -63,13 +63,13 @@ TEST(BlendWeight, StylesFollowTheirCurves) {
       {BlendStyle::EaseIn, -1.0f, 0.0f},  // clamped
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << EnumNames<BlendStyle>::names[static_cast<size_t>(c.style)] << " at " << c.t);
+    SCOPED_TRACE(testing::Message() << EnumNames<BlendStyle>::names[static_cast<size_t>(c.style)] << " at "
+                                    << c.t);
     BlendDefinition d{c.style, 1.0f, {}};
     EXPECT_NEAR(d.Weight(c.t), c.weight, 1e-6f);
   }
-  for (BlendStyle s : {BlendStyle::EaseInOut, BlendStyle::EaseIn, BlendStyle::EaseOut,
-                       BlendStyle::HardIn, BlendStyle::HardOut, BlendStyle::Linear}) {
+  for (BlendStyle s : {BlendStyle::EaseInOut, BlendStyle::EaseIn, BlendStyle::EaseOut, BlendStyle::HardIn,
+                       BlendStyle::HardOut, BlendStyle::Linear}) {
     BlendDefinition d{s, 1.0f, {}};
     EXPECT_FLOAT_EQ(d.Weight(0.0f), 0.0f);
     EXPECT_FLOAT_EQ(d.Weight(1.0f), 1.0f);

@@ -22,8 +22,7 @@ class RealCameraTest : public CameraTest {
 TEST_F(RealCameraTest, CentreRayIsTheForwardDirectionFromTheNearPlane) {
   Vec3 forward = cam->transform().forward();
   Vec3 nearPoint = Vec3(1, 2, 3) + forward * cam->nearClipPlane;
-  for (Ray r :
-       {cam->ViewportPointToRay(Vec2(0.5f, 0.5f)), cam->ScreenPointToRay(Vec2(640.0f, 360.0f))}) {
+  for (Ray r : {cam->ViewportPointToRay(Vec2(0.5f, 0.5f)), cam->ScreenPointToRay(Vec2(640.0f, 360.0f))}) {
     ExpectNear(r.direction, forward);
     ExpectNear(r.origin, nearPoint);
   }
@@ -91,16 +90,15 @@ TEST_F(RealCameraTest, LayerCullDistanceLimitsOnlyItsOwnLayer) {
     float radius;
     bool visible;
   } cases[] = {
-      {{0, 0, 30}, 11, 0, true},   {{0, 0, 40}, 11, 0, false},  {{0, 0, 40}, 0, 0, true},
-      {{0, 0, 38}, 11, 4, true},  // a sphere reaching back inside the distance
+      {{0, 0, 30}, 11, 0, true},   {{0, 0, 40}, 11, 0, false},
+      {{0, 0, 40}, 0, 0, true},    {{0, 0, 38}, 11, 4, true},    // a sphere reaching back inside the distance
       {{0, 0, 1001}, 0, 0, false}, {{0, 0, 0.1f}, 0, 0, false},  // beyond far, before near
       {{0, 0, -5}, 0, 0, false},   {{20, 0, 10}, 0, 0, false},   // behind, beside the view
       {{20, 0, 10}, 0, 8, true},                                 // the sphere pokes into the view
       {{0, 0, 30}, 32, 0, false},                                // no such layer
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "point z " << c.point.z << " x " << c.point.x << " layer " << c.layer);
+    SCOPED_TRACE(testing::Message() << "point z " << c.point.z << " x " << c.point.x << " layer " << c.layer);
     EXPECT_EQ(cam->IsVisible(c.point, c.layer, c.radius), c.visible);
   }
 

@@ -40,14 +40,12 @@ TEST_F(CameraTest, CullDistancesReadAsAFullTableOrByLayer) {
     const char* error;
   } cases[] = {
       {"[1, 2]", "layerCullDistances: expected 32 distances (one per layer), got 2"},
-      {R"({"11": -1})",
-       "layerCullDistances.11: a cull distance must be 0 (far plane) or more, got -1"},
+      {R"({"11": -1})", "layerCullDistances.11: a cull distance must be 0 (far plane) or more, got -1"},
       {R"({"32": 5})", "layerCullDistances.32: \"32\" is not a layer number (0..31)"},
       {R"({"x": 5})", "layerCullDistances.x: \"x\" is not a layer number (0..31)"},
       {R"({"3": "far"})", "layerCullDistances.3: expected a distance (a number), got a text"},
   };
-  for (const Case& c : cases)
-    EXPECT_THAT(r.Read(*cam, "layerCullDistances", c.json), ElementsAre(c.error));
+  for (const Case& c : cases) EXPECT_THAT(r.Read(*cam, "layerCullDistances", c.json), ElementsAre(c.error));
   EXPECT_FLOAT_EQ(cam->layerCullDistances[31], 31.0f);  // a bad table changes nothing
 }
 
@@ -70,17 +68,14 @@ TEST_F(CameraTest, BlendDefinitionsAndTheirErrors) {
     const char* json;
     const char* error;
   } cases[] = {
-      {R"({"style": "Sideways"})",
-       "defaultBlend.style: unknown name \"Sideways\"; expected one of"},
-      {R"({"tme": 1})",
-       "defaultBlend.tme: unknown key \"tme\"; expected one of style, time, customCurve"},
+      {R"({"style": "Sideways"})", "defaultBlend.style: unknown name \"Sideways\"; expected one of"},
+      {R"({"tme": 1})", "defaultBlend.tme: unknown key \"tme\"; expected one of style, time, customCurve"},
       {R"({"time": -1})", "defaultBlend.time: a blend time cannot be negative"},
       {R"({"style": "Custom", "customCurve": []})",
        "defaultBlend.customCurve: the Custom blend style needs a curve with at least one key"},
       {R"({"customCurve": [{"time": 0.5}, {"time": 0.5}]})",
        "defaultBlend.customCurve.1.time: key times must increase"},
-      {R"("Linear")",
-       "defaultBlend: expected an object with the keys style, time, customCurve, got a text"},
+      {R"("Linear")", "defaultBlend: expected an object with the keys style, time, customCurve, got a text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -94,9 +89,8 @@ TEST_F(CameraTest, BlendDefinitionsAndTheirErrors) {
 TEST_F(CameraTest, OrbitAxesAndRigsKeepDefaultsForKeysNotGiven) {
   OrbitCamera* o = SceneObject::Create("o")->AddComponent<OrbitCamera>();
   FieldReader r;
-  EXPECT_THAT(
-      r.Read(*o, "xAxis", R"({"maxSpeed": 200, "inputAxisName": "Mouse X", "invert": true})"),
-      IsEmpty());
+  EXPECT_THAT(r.Read(*o, "xAxis", R"({"maxSpeed": 200, "inputAxisName": "Mouse X", "invert": true})"),
+              IsEmpty());
   EXPECT_FLOAT_EQ(o->xAxis.maxSpeed, 200.0f);
   EXPECT_EQ(o->xAxis.inputAxisName, "Mouse X");
   EXPECT_TRUE(o->xAxis.invert);
@@ -106,9 +100,8 @@ TEST_F(CameraTest, OrbitAxesAndRigsKeepDefaultsForKeysNotGiven) {
   EXPECT_FALSE(o->yAxis.wrap);
   EXPECT_FLOAT_EQ(o->yAxis.maxValue, 1.0f);
 
-  EXPECT_THAT(
-      r.Read(*o, "yAxis", R"({"minValue": 1, "maxValue": 0})"),
-      ElementsAre(HasSubstr("yAxis.maxValue: maxValue (0) must be greater than minValue (1)")));
+  EXPECT_THAT(r.Read(*o, "yAxis", R"({"minValue": 1, "maxValue": 0})"),
+              ElementsAre(HasSubstr("yAxis.maxValue: maxValue (0) must be greater than minValue (1)")));
   EXPECT_THAT(r.Read(*o, "xAxis", R"({"accelTime": -0.1})"),
               ElementsAre(HasSubstr("xAxis.accelTime: accelTime cannot be negative")));
   EXPECT_THAT(r.Read(*o, "topRig", R"({"radius": -1})"),

@@ -77,7 +77,8 @@ TEST_F(LifecycleTest, InactiveObjectWakesWhenFirstActivatedAndReenablesWithoutSe
   o->SetActive(false);
   o->SetActive(true);
   Frames(1);
-  EXPECT_THAT(trace, ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable", "a.OnEnable", "a.Start", "a.Update"));
+  EXPECT_THAT(trace,
+              ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable", "a.OnEnable", "a.Start", "a.Update"));
 }
 
 TEST_F(LifecycleTest, ParentDeactivationDisablesChildrenAndKeepsTheirOwnFlag) {
@@ -103,7 +104,8 @@ TEST_F(LifecycleTest, DisabledBehaviourStartsOnlyOnceEnabled) {
   EXPECT_THAT(trace, ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable"));
   t->SetEnabled(true);
   Frames(1);
-  EXPECT_THAT(trace, ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable", "a.OnEnable", "a.Start", "a.Update"));
+  EXPECT_THAT(trace,
+              ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable", "a.OnEnable", "a.Start", "a.Update"));
 }
 
 TEST_F(LifecycleTest, SceneActivationWakesEachObjectInOrderAndSelfDeactivationStopsChildren) {

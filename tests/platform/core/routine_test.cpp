@@ -1,6 +1,6 @@
 // Timed routines: run to the first wait at start, waits, time scale, stopping, ownership.
-#include "platform/core/engine.h"
 #include "platform/core/routine.h"
+#include "platform/core/engine.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 // The first-person controller on a real physics floor: the CanControl gate, walking and
 // sliding along walls, ledges, jumping, footsteps, head bob, cursor lock and missing parts.
+#include "platform/fpc/first_person_controller.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/scene_object.h"
-#include "platform/fpc/first_person_controller.h"
 #include "platform/input/input.h"
 #include "platform/input/touch_input.h"
 #include "platform/math/math.h"
@@ -31,8 +31,7 @@ class FpcTest : public EngineTest {
   // A 40 x 1 x 40 floor whose top is at y = 0.
   FpcTest() { Box("Floor", {0, -0.5f, 0}, {40, 1, 40}); }
   ~FpcTest() override {
-    for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"})
-      TouchInput::SetAxisZero(a);
+    for (const char* a : {"Horizontal", "Vertical", "Mouse X", "Mouse Y"}) TouchInput::SetAxisZero(a);
   }
 
   SceneObject* Box(const std::string& name, glm::vec3 centre, glm::vec3 size) {
@@ -139,8 +138,8 @@ TEST_F(FpcTest, WalksAlongItsFacingAndStopsAtAWall) {
   for (const Case& c : {Case{"walk", false, 5.0f}, Case{"run", true, 10.0f}}) {
     SCOPED_TRACE(c.what);
     Box("Wall", {12.5f, 1, 0}, {1, 2, 10});  // its face at x = 12
-    auto* fpc = Player({0, 0, 0}, 90.0f);     // facing +x
-    Frames(1);                                // starts
+    auto* fpc = Player({0, 0, 0}, 90.0f);    // facing +x
+    Frames(1);                               // starts
     if (c.run) TouchInput::SetButtonDown("Run");
     TouchInput::SetAxis("Vertical", 1.0f);
     Frames(50);  // 1 s

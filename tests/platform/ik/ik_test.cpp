@@ -1,6 +1,6 @@
-#include "platform/ik/full_body_ik.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/ik/full_body_ik.h"
 #include "platform/physics/collider.h"
 #include "tests/testkit/testkit.h"
 
@@ -72,16 +72,15 @@ TEST_F(IKTest, HandEffectorBlendsBetweenAnimationPoseAndTargetByItsWeights) {
   };
   const glm::vec3 anim{1, 1, 0};
   for (const Case& c : std::vector<Case>{{0, 0, anim, 0, true},
-                                        {1, 1, {3, 1, 2}, 90, true},
-                                        {0.5f, 0, {2, 1, 1}, 0, true},
-                                        {0, 0.5f, anim, 45, true},
-                                        {0.25f, 1, {1.5f, 1, 0.5f}, 90, true},
-                                        // No animator rewriting the bone: the blend must not
-                                        // creep towards the target frame after frame.
-                                        {0.5f, 0.5f, {2, 1, 1}, 45, false},
-                                        {2.0f, -1.0f, {3, 1, 2}, 0, true}}) {  // clamped
-    SCOPED_TRACE(testing::Message() << c.positionWeight << " " << c.rotationWeight << " "
-                                    << c.animated);
+                                         {1, 1, {3, 1, 2}, 90, true},
+                                         {0.5f, 0, {2, 1, 1}, 0, true},
+                                         {0, 0.5f, anim, 45, true},
+                                         {0.25f, 1, {1.5f, 1, 0.5f}, 90, true},
+                                         // No animator rewriting the bone: the blend must not
+                                         // creep towards the target frame after frame.
+                                         {0.5f, 0.5f, {2, 1, 1}, 45, false},
+                                         {2.0f, -1.0f, {3, 1, 2}, 0, true}}) {  // clamped
+    SCOPED_TRACE(testing::Message() << c.positionWeight << " " << c.rotationWeight << " " << c.animated);
     hand->setLocalPosition(anim);
     hand->setLocalRotation(glm::quat(1, 0, 0, 0));
     FullBodyIK* ik = MakeIK();
@@ -192,8 +191,8 @@ TEST_F(IKTest, BoneNamesThatMatchNothingAreSceneErrorsAndDebugTargetsFollowTheSo
   ik->rightHandPositionWeight = 1.0f;
   ik->leftHandPositionWeight = 0.5f;
   Frames(1);
-  EXPECT_TRUE(log_.Contains(
-      "FullBodyIK on 'Body': rightHandBone 'hand_R' is not a descendant of the object"));
+  EXPECT_TRUE(
+      log_.Contains("FullBodyIK on 'Body': rightHandBone 'hand_R' is not a descendant of the object"));
   std::vector<IKDebugTarget> targets = CollectIKDebugTargets();
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets[0].label, "Body/leftHand");

@@ -105,8 +105,7 @@ TEST_F(InputScriptTest, ClickObjectPressesAndReleasesOnTheWidgetOverTwoFrames) {
   Run(s, 3);
   EXPECT_THAT(
       log_.texts(LogLevel::Error),
-      ElementsAre(
-          "play.json: entry 3 (frame 8), \"clickObject\": no active object named \"Nowhere\""));
+      ElementsAre("play.json: entry 3 (frame 8), \"clickObject\": no active object named \"Nowhere\""));
   EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
@@ -131,18 +130,17 @@ TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
   }
   EXPECT_THAT(
       lines,
-      ElementsAre(
-          HasSubstr("bad.json: entry 1 (frame 1), \"press\": unknown key name \"ww\""),
-          "bad.json: entry 2: an entry needs a \"frame\" (the frame number it acts in, from 1)",
-          "bad.json: entry 3, \"frame\": 0 is outside 1..9007199254740992",
-          "bad.json: entry 4 (frame 2), \"mouse\": expected [x, y], got an array",
-          "bad.json: entry 4 (frame 2), \"mouseDown\": 3 is outside 0..2",
-          HasSubstr("bad.json: entry 4 (frame 2), \"jump\": unknown key; an entry has frame,"),
-          HasSubstr("bad.json: entry 5 (frame 3), \"touch.wiggle\": unknown touch phase"),
-          "bad.json: entry 5 (frame 3), \"touch.down\": needs \"pos\": [x, y]",
-          "bad.json: entry 6 (frame 4), \"axis.Horizontal\": expected a number, got a text",
-          HasSubstr("bad.json: entry 6 (frame 4), \"mode\": expected \"auto\", \"desktop\""),
-          "bad.json: entry 7: an entry must be an object, got an integer"));
+      ElementsAre(HasSubstr("bad.json: entry 1 (frame 1), \"press\": unknown key name \"ww\""),
+                  "bad.json: entry 2: an entry needs a \"frame\" (the frame number it acts in, from 1)",
+                  "bad.json: entry 3, \"frame\": 0 is outside 1..9007199254740992",
+                  "bad.json: entry 4 (frame 2), \"mouse\": expected [x, y], got an array",
+                  "bad.json: entry 4 (frame 2), \"mouseDown\": 3 is outside 0..2",
+                  HasSubstr("bad.json: entry 4 (frame 2), \"jump\": unknown key; an entry has frame,"),
+                  HasSubstr("bad.json: entry 5 (frame 3), \"touch.wiggle\": unknown touch phase"),
+                  "bad.json: entry 5 (frame 3), \"touch.down\": needs \"pos\": [x, y]",
+                  "bad.json: entry 6 (frame 4), \"axis.Horizontal\": expected a number, got a text",
+                  HasSubstr("bad.json: entry 6 (frame 4), \"mode\": expected \"auto\", \"desktop\""),
+                  "bad.json: entry 7: an entry must be an object, got an integer"));
 }
 
 TEST_F(InputScriptTest, UnreadableFilesAreNamedInTheError) {
@@ -157,8 +155,7 @@ TEST_F(InputScriptTest, UnreadableFilesAreNamedInTheError) {
 
   WriteFile(dir_ / "object.json", R"({"frame": 1})");
   EXPECT_FALSE(InputScript::Load(dir_ / "object.json", error));
-  EXPECT_EQ(error, (dir_ / "object.json").string() +
-                       ": the script must be a list of entries, got an object");
+  EXPECT_EQ(error, (dir_ / "object.json").string() + ": the script must be a list of entries, got an object");
 
   WriteFile(dir_ / "ok.json", R"([{"frame": 3, "press": "space"}])");
   auto s = InputScript::Load(dir_ / "ok.json", error);

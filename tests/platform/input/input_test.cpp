@@ -18,9 +18,9 @@ class InputTest : public EngineTest {
     std::vector<std::string> out;
     for (const Touch& t : Input::touches())
       out.push_back(std::string(TouchPhaseName(t.phase)) + " " + std::to_string(t.fingerId) + " (" +
-                    std::to_string(int(t.position.x)) + "," + std::to_string(int(t.position.y)) +
-                    ") d(" + std::to_string(int(t.deltaPosition.x)) + "," +
-                    std::to_string(int(t.deltaPosition.y)) + ")");
+                    std::to_string(int(t.position.x)) + "," + std::to_string(int(t.position.y)) + ") d(" +
+                    std::to_string(int(t.deltaPosition.x)) + "," + std::to_string(int(t.deltaPosition.y)) +
+                    ")");
     return out;
   }
 };
@@ -40,10 +40,9 @@ TEST(KeyNames, EveryKeyHasANameThatReadsBackAndAliasesWork) {
     Key key;
   };
   for (Case c :
-       {Case{"w", Key::W}, Case{"W", Key::W}, Case{"space", Key::Space},
-        Case{"left shift", Key::LeftShift}, Case{"up", Key::UpArrow}, Case{"F12", Key::F12},
-        Case{"`", Key::BackQuote}, Case{"0", Key::Alpha0}, Case{"enter", Key::Return},
-        Case{"esc", Key::Escape}, Case{"left control", Key::LeftControl}})
+       {Case{"w", Key::W}, Case{"W", Key::W}, Case{"space", Key::Space}, Case{"left shift", Key::LeftShift},
+        Case{"up", Key::UpArrow}, Case{"F12", Key::F12}, Case{"`", Key::BackQuote}, Case{"0", Key::Alpha0},
+        Case{"enter", Key::Return}, Case{"esc", Key::Escape}, Case{"left control", Key::LeftControl}})
     EXPECT_EQ(KeyFromName(c.name), c.key) << c.name;
   EXPECT_FALSE(KeyFromName("ww"));
   EXPECT_FALSE(KeyFromName(""));
@@ -92,10 +91,9 @@ TEST_F(InputTest, UnknownNamesAndButtonsReadAsNothingWithOneErrorEach) {
     EXPECT_EQ(Input::GetAxis("Mouse Z"), 0.0f);
   }
   EXPECT_FALSE(Input::GetMouseButton(3));
-  EXPECT_THAT(
-      log_.texts(LogLevel::Error),
-      ElementsAre("Input: no key is named \"jump key\"", "Input: no axis is named \"Mouse Z\"",
-                  "Input.GetMouseButton: mouse button 3 does not exist (0..2)"));
+  EXPECT_THAT(log_.texts(LogLevel::Error),
+              ElementsAre("Input: no key is named \"jump key\"", "Input: no axis is named \"Mouse Z\"",
+                          "Input.GetMouseButton: mouse button 3 does not exist (0..2)"));
 }
 
 TEST_F(InputTest, MouseMovementAndScrollAreMeasuredPerFrame) {
@@ -156,8 +154,7 @@ TEST_F(InputTest, TouchPhasesFollowTheFingerAcrossFrames) {
   EXPECT_EQ(Input::touchCount(), 2);
   EXPECT_EQ(Input::GetTouch(1).fingerId, 1);
   Frames(1);
-  EXPECT_THAT(Touches(),
-              ElementsAre("Stationary 0 (15,30) d(0,0)", "Stationary 1 (500,100) d(0,0)"));
+  EXPECT_THAT(Touches(), ElementsAre("Stationary 0 (15,30) d(0,0)", "Stationary 1 (500,100) d(0,0)"));
   input().TouchUp(0, {20, 30});
   input().TouchCancel(1);
   Frames(1);
@@ -185,10 +182,9 @@ TEST_F(InputTest, TouchEventsForFingersThatAreNotDownAreWarnedAndIgnored) {
   input().TouchDown(5, {2, 2});  // already down: a move
   Frames(1);
   EXPECT_THAT(Touches(), ElementsAre("Began 5 (2,2) d(0,0)"));
-  EXPECT_THAT(
-      log_.texts(LogLevel::Warning),
-      ElementsAre("Input.TouchMove: finger 4 is not down", "Input.TouchUp: finger 4 is not down",
-                  "Input.TouchDown: finger 5 is already down; taken as a move"));
+  EXPECT_THAT(log_.texts(LogLevel::Warning),
+              ElementsAre("Input.TouchMove: finger 4 is not down", "Input.TouchUp: finger 4 is not down",
+                          "Input.TouchDown: finger 5 is already down; taken as a move"));
   EXPECT_EQ(Input::GetTouch(3).fingerId, 0);
   EXPECT_TRUE(log_.Contains("Input.GetTouch: index 3 is out of range (touch count 1)"));
 }

@@ -103,11 +103,10 @@ TEST_F(TouchInputTest, NamesAreRegisteredBySettingAndUnknownReadsErrOnce) {
   EXPECT_EQ(TouchInput::GetAxis("Steer"), 0.75f);
   TouchInput::SetAxis("Steer", NAN);
   EXPECT_EQ(TouchInput::GetAxis("Steer"), 0.75f);
-  EXPECT_THAT(
-      log_.texts(LogLevel::Error),
-      ::testing::ElementsAre("TouchInput: no axis is named \"Steer\"",
-                             "TouchInput: no button is named \"Horn\"",
-                             "TouchInput.SetAxis: the value for \"Steer\" is not a finite number"));
+  EXPECT_THAT(log_.texts(LogLevel::Error),
+              ::testing::ElementsAre("TouchInput: no axis is named \"Steer\"",
+                                     "TouchInput: no button is named \"Horn\"",
+                                     "TouchInput.SetAxis: the value for \"Steer\" is not a finite number"));
 }
 
 }  // namespace

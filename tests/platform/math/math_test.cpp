@@ -14,8 +14,8 @@ namespace {
 ::testing::AssertionResult Near(Vec3 expected, Vec3 actual, float tol = 1e-4f) {
   if (glm::length(expected - actual) <= tol) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "expected (" << expected.x << ", " << expected.y << ", " << expected.z << ") got ("
-         << actual.x << ", " << actual.y << ", " << actual.z << ")";
+         << "expected (" << expected.x << ", " << expected.y << ", " << expected.z << ") got (" << actual.x
+         << ", " << actual.y << ", " << actual.z << ")";
 }
 
 // Angles compared on the circle, so 359.99999 matches 0.
@@ -23,8 +23,8 @@ namespace {
   for (int i = 0; i < 3; ++i)
     if (std::abs(DeltaAngle(expected[i], actual[i])) > tol)
       return ::testing::AssertionFailure()
-             << "expected (" << expected.x << ", " << expected.y << ", " << expected.z
-             << ") got (" << actual.x << ", " << actual.y << ", " << actual.z << ")";
+             << "expected (" << expected.x << ", " << expected.y << ", " << expected.z << ") got ("
+             << actual.x << ", " << actual.y << ", " << actual.z << ")";
   return ::testing::AssertionSuccess();
 }
 
@@ -59,10 +59,10 @@ TEST(Euler, AnglesReadBackInZeroTo360) {
       {{-10, -20, -30}, {350, 340, 330}},
       {{400, 0, 0}, {40, 0, 0}},
       {{-90, 0, 0}, {270, 0, 0}},
-      {{90, 30, 0}, {90, 30, 0}},      // gimbal lock: the vertical turn stays in y
-      {{90, 30, 20}, {90, 10, 0}},     // at x = 90 only y - z is defined
-      {{270, 30, 20}, {270, 50, 0}},   // at x = -90 only y + z is defined
-      {{180, 0, 0}, {0, 180, 180}},    // x is kept within +-90
+      {{90, 30, 0}, {90, 30, 0}},     // gimbal lock: the vertical turn stays in y
+      {{90, 30, 20}, {90, 10, 0}},    // at x = 90 only y - z is defined
+      {{270, 30, 20}, {270, 50, 0}},  // at x = -90 only y + z is defined
+      {{180, 0, 0}, {0, 180, 180}},   // x is kept within +-90
       {{0, 359.5f, 0}, {0, 359.5f, 0}},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST(Euler, AnglesReadBackInZeroTo360) {
 }
 
 TEST(LookRotation, PointsForwardAndKeepsUpInPlane) {
-  const Vec3 dirs[] = {{0, 0, 1},   {1, 0, 0},  {0, 0, -1}, {1, 1, 1},
+  const Vec3 dirs[] = {{0, 0, 1},      {1, 0, 0},  {0, 0, -1},    {1, 1, 1},
                        {-3, 0.5f, -2}, {0, -1, 1}, {0.001f, 1, 0}};
   for (Vec3 d : dirs) {
     SCOPED_TRACE(::testing::Message() << d.x << ", " << d.y << ", " << d.z);
@@ -152,9 +152,9 @@ TEST(RoundHalfToEven, TiesGoToEvenWithoutNegativeZero) {
   struct Case {
     double in, out;
   } cases[] = {
-      {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},       {-0.5, 0},    {-1.5, -2},
-      {-2.5, -2}, {2.4, 2},   {2.6, 3},   {-2.6, -3},     {0.0, 0},     {-0.0, 0},
-      {-0.4, 0},  {59.5, 60}, {58.5, 58}, {1e10, 1e10},   {0.49999997, 0},
+      {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},     {-0.5, 0},       {-1.5, -2},
+      {-2.5, -2}, {2.4, 2},   {2.6, 3},   {-2.6, -3},   {0.0, 0},        {-0.0, 0},
+      {-0.4, 0},  {59.5, 60}, {58.5, 58}, {1e10, 1e10}, {0.49999997, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -179,10 +179,9 @@ TEST(SmoothDamp, ConvergesWithoutOvershoot) {
   struct Case {
     float from, to, smoothTime, dt, maxSpeed;
   } cases[] = {
-      {0, 10, 0.3f, 1 / 60.0f, kInfinity},
-      {10, -5, 0.1f, 1 / 30.0f, kInfinity},
+      {0, 10, 0.3f, 1 / 60.0f, kInfinity}, {10, -5, 0.1f, 1 / 30.0f, kInfinity},
       {0, 1, 0.05f, 0.5f, kInfinity},  // frame far longer than the smoothing time
-      {0, 100, 0.2f, 0.02f, 20.0f},   // speed-limited
+      {0, 100, 0.2f, 0.02f, 20.0f},    // speed-limited
       {5, 5.001f, 1.0f, 0.02f, kInfinity},
   };
   for (const Case& c : cases) {
@@ -191,8 +190,8 @@ TEST(SmoothDamp, ConvergesWithoutOvershoot) {
     const float dir = c.to > c.from ? 1.0f : -1.0f;
     for (float t = 0; t < 10.0f; t += c.dt) {
       float next = SmoothDamp(x, c.to, v, c.smoothTime, c.dt, c.maxSpeed);
-      ASSERT_GE((next - x) * dir, 0.0f);        // monotone
-      ASSERT_LE((next - c.to) * dir, 0.0f);     // never past the target
+      ASSERT_GE((next - x) * dir, 0.0f);     // monotone
+      ASSERT_LE((next - c.to) * dir, 0.0f);  // never past the target
       ASSERT_LE(std::abs(next - x), c.maxSpeed * c.dt * 1.001f + 1e-6f);
       x = next;
     }
@@ -226,10 +225,9 @@ TEST(Approximately, ScalesWithMagnitudeAndHasAFloor) {
     float a, b;
     bool equal;
   } cases[] = {
-      {1.0f, 1.0f + 1e-7f, true},   {0.0f, 1e-7f, true},      {0.0f, 9e-7f, true},
-      {0.0f, 1e-5f, false},          {1e6f, 1e6f + 0.5f, true}, {1e6f, 1e6f + 2.0f, false},
-      {-1.0f, 1.0f, false},          {0.3f, 0.1f + 0.2f, true}, {INFINITY, INFINITY, true},
-      {NAN, NAN, false},
+      {1.0f, 1.0f + 1e-7f, true}, {0.0f, 1e-7f, true},        {0.0f, 9e-7f, true},  {0.0f, 1e-5f, false},
+      {1e6f, 1e6f + 0.5f, true},  {1e6f, 1e6f + 2.0f, false}, {-1.0f, 1.0f, false}, {0.3f, 0.1f + 0.2f, true},
+      {INFINITY, INFINITY, true}, {NAN, NAN, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.equal, Approximately(c.a, c.b)) << c.a << " vs " << c.b;

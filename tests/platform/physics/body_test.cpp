@@ -73,9 +73,9 @@ TEST_F(PhysicsTest, DroppedShapesRestOnBoxAndMeshFloors) {
   }
   // The concave mesh on a dynamic body was replaced by its hull, with a line saying so.
   EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
-  EXPECT_TRUE(log_.Contains(
-      "MeshCollider on 'Thing': a non-convex mesh cannot move with a dynamic RigidBody; its "
-      "convex hull is used (set convex, or make the body kinematic)"));
+  EXPECT_TRUE(
+      log_.Contains("MeshCollider on 'Thing': a non-convex mesh cannot move with a dynamic RigidBody; its "
+                    "convex hull is used (set convex, or make the body kinematic)"));
 }
 
 TEST_F(PhysicsTest, FallFollowsGravityOneStepPerPhysicsStep) {
@@ -319,8 +319,7 @@ TEST_F(PhysicsTest, StackOfBodiesRepeatsExactly) {
     Floor();
     std::vector<RigidBody*> bodies;
     for (int i = 0; i < 6; ++i) {
-      SceneObject* b =
-          DynamicBox("Box" + std::to_string(i), {0.04f * i, 0.5f + 1.001f * i, -0.03f * i});
+      SceneObject* b = DynamicBox("Box" + std::to_string(i), {0.04f * i, 0.5f + 1.001f * i, -0.03f * i});
       b->transform().setEulerAngles({0, 7.0f * i, 0});
       bodies.push_back(b->GetComponent<RigidBody>());
     }

@@ -175,13 +175,13 @@ TEST_F(PhysicsTest, BadRaysAndBadMeshDataAreRefused) {
   SceneObject* unknown = Object("Unknown", {0, 0, 0});
   unknown->AddComponent<MeshCollider>()->mesh = "Teapot";
   Steps(1);
-  EXPECT_TRUE(log_.Contains(
-      "MeshCollider on 'Bad': entry 2 of field indices is 5, but there are 3 vertices; the "
-      "collider is left out of the physics world"))
+  EXPECT_TRUE(
+      log_.Contains("MeshCollider on 'Bad': entry 2 of field indices is 5, but there are 3 vertices; the "
+                    "collider is left out of the physics world"))
       << ::testing::PrintToString(log_.texts());
-  EXPECT_TRUE(log_.Contains(
-      "MeshCollider on 'Unknown': field mesh names \"Teapot\", which is not a known mesh; the "
-      "collider is left out of the physics world"));
+  EXPECT_TRUE(
+      log_.Contains("MeshCollider on 'Unknown': field mesh names \"Teapot\", which is not a known mesh; the "
+                    "collider is left out of the physics world"));
   // Fixed data is picked up without re-enabling.
   bad->GetComponent<MeshCollider>()->SetMesh({{0, 2, 0}, {1, 2, 0}, {0, 2, 1}}, {0, 2, 1});
   ASSERT_TRUE(Physics::Raycast({0.2f, 5, 0.2f}, {0, -1, 0}, hit));
@@ -262,8 +262,7 @@ TEST(RigidbodyConstraintsCodec, ReadsBitsNamesAndLists) {
 
 TEST(PhysicsRegistry, ComponentsAndFieldsAreSceneSettable) {
   const auto& reg = Registry::Get();
-  for (const char* type :
-       {"RigidBody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider"}) {
+  for (const char* type : {"RigidBody", "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider"}) {
     const TypeInfo* t = reg.Find(type);
     ASSERT_TRUE(t) << type;
     EXPECT_TRUE(t->factory) << type;

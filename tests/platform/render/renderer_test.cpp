@@ -46,8 +46,9 @@ TEST_F(RendererTest, OwnCopiesLeaveTheSharedAssetAndOtherRenderersAlone) {
 }
 
 TEST_F(RendererTest, MaterialFilesAndRendererFieldsLoadWithLocatedErrors) {
-  test::WriteFile(dir_ / "materials/Glow.json",
-                  R"({"color": [1, 1, 1], "colors": {"_EmissionColor": [0, 1, 0, 1]}, "keywords": ["_EMISSION"]})");
+  test::WriteFile(
+      dir_ / "materials/Glow.json",
+      R"({"color": [1, 1, 1], "colors": {"_EmissionColor": [0, 1, 0, 1]}, "keywords": ["_EMISSION"]})");
   test::WriteFile(dir_ / "materials/Bad.json", "{\n  \"color\": [1, \"red\", 0],\n  \"glow\": true\n}");
   std::vector<std::string> errors;
   auto glow = LoadMaterial(dir_ / "materials/Glow.json", errors);

@@ -71,8 +71,7 @@ class BadAssetTest : public SceneTest, public ::testing::WithParamInterface<BadA
 TEST_P(BadAssetTest, IsRefusedWithAClearMessage) {
   const BadAsset& c = GetParam();
   if (*c.file) test::WriteFile(content_ / c.file, c.text);
-  if (std::string_view(c.name) == "AmbiguousName")
-    test::WriteFile(content_ / "audio" / "twice.json", "{}");
+  if (std::string_view(c.name) == "AmbiguousName") test::WriteFile(content_ / "audio" / "twice.json", "{}");
   std::vector<std::string> errors;
   EXPECT_FALSE(AssetDatabase::Get().Load(c.kind, c.asset, errors));
   EXPECT_THAT(Errors(errors), HasSubstr(c.message));
@@ -83,29 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadAsset{"ParentFolder", "AudioClip", "../click", "", "",
                  R"("../click" is not a valid AudioClip name)"},
-        BadAsset{"AbsolutePath", "AudioClip", "/etc/passwd", "", "",
-                 "is not a valid AudioClip name"},
+        BadAsset{"AbsolutePath", "AudioClip", "/etc/passwd", "", "", "is not a valid AudioClip name"},
         BadAsset{"EmptyPart", "AudioClip", "ui//tap", "", "", "is not a valid AudioClip name"},
         BadAsset{"Backslash", "AudioClip", "ui\\tap", "", "", "is not a valid AudioClip name"},
         BadAsset{"UnknownKind", "Sprite", "x", "", "", R"(unknown asset kind "Sprite")"},
-        BadAsset{
-            "UnknownName", "AudioClip", "missing", "", "",
-            "unknown AudioClip \"missing\": there is no audio/missing.wav, audio/missing.ogg or "
-            "audio/missing.json in "},
+        BadAsset{"UnknownName", "AudioClip", "missing", "", "",
+                 "unknown AudioClip \"missing\": there is no audio/missing.wav, audio/missing.ogg or "
+                 "audio/missing.json in "},
         BadAsset{"AmbiguousName", "AudioClip", "twice", "audio/twice.wav", "RIFF",
                  "AudioClip \"twice\" is ambiguous: several files have that name "
                  "(twice.wav, twice.json)"},
         BadAsset{"NegativeLength", "AudioClip", "broken", "audio/broken.json", R"({"length": -1})",
                  "line 1: /length: expected a length in seconds (0 or more), got -1"},
-        BadAsset{"UnknownKey", "AudioClip", "typo", "audio/typo.json",
-                 "{\"length\": 1,\n \"lenght\": 1}",
+        BadAsset{"UnknownKey", "AudioClip", "typo", "audio/typo.json", "{\"length\": 1,\n \"lenght\": 1}",
                  R"(line 2: /lenght: unknown key "lenght" (expected length))"},
         BadAsset{"DuplicateKeyInAsset", "AudioClip", "dup", "audio/dup.json",
                  "{\"length\": 1,\n \"length\": 2}", R"(line 2: /length: duplicate key "length")"},
-        BadAsset{"NotAWave", "AudioClip", "noise", "audio/noise.wav", "RIFX....WAVE",
-                 "not a RIFF/WAVE file"},
-        BadAsset{"BoneTwice", "Avatar", "dup", "avatars/dup.json",
-                 "{\"bones\": [\"Hips\",\n \"Hips\"]}",
+        BadAsset{"NotAWave", "AudioClip", "noise", "audio/noise.wav", "RIFX....WAVE", "not a RIFF/WAVE file"},
+        BadAsset{"BoneTwice", "Avatar", "dup", "avatars/dup.json", "{\"bones\": [\"Hips\",\n \"Hips\"]}",
                  R"(line 2: /bones/1: bone "Hips" is listed twice)"},
         BadAsset{"NoBones", "Avatar", "empty", "avatars/empty.json", R"({"bones": []})",
                  R"("bones" must be a non-empty array of bone names)"},
@@ -124,17 +118,16 @@ std::string Le(uint64_t v, int bytes) {  // at most 8 bytes
 std::string Wav(uint16_t channels, uint32_t rate, uint32_t dataBytes, uint32_t declared,
                 const std::string& before = "") {
   uint16_t align = static_cast<uint16_t>(channels * 2);
-  std::string fmt = "fmt " + Le(16, 4) + Le(1, 2) + Le(channels, 2) + Le(rate, 4) +
-                    Le(rate * align, 4) + Le(align, 2) + Le(16, 2);
-  std::string body =
-      "WAVE" + before + fmt + "data" + Le(declared, 4) + std::string(dataBytes, '\0');
+  std::string fmt = "fmt " + Le(16, 4) + Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * align, 4) +
+                    Le(align, 2) + Le(16, 2);
+  std::string body = "WAVE" + before + fmt + "data" + Le(declared, 4) + std::string(dataBytes, '\0');
   return "RIFF" + Le(body.size(), 4) + body;
 }
 
 std::string OggPage(uint8_t type, int64_t granule, uint32_t sequence, const std::string& packet) {
-  return "OggS" + std::string(1, '\0') + static_cast<char>(type) +
-         Le(static_cast<uint64_t>(granule), 8) + Le(7, 4) + Le(sequence, 4) + Le(0, 4) +
-         std::string(1, '\1') + static_cast<char>(packet.size()) + packet;
+  return "OggS" + std::string(1, '\0') + static_cast<char>(type) + Le(static_cast<uint64_t>(granule), 8) +
+         Le(7, 4) + Le(sequence, 4) + Le(0, 4) + std::string(1, '\1') + static_cast<char>(packet.size()) +
+         packet;
 }
 
 std::string Ogg(const std::string& idHeader, int64_t lastGranule) {
@@ -148,8 +141,7 @@ std::string VorbisId(uint32_t rate) {
 }
 
 std::string OpusId(uint16_t preSkip) {
-  return "OpusHead" + std::string(1, '\1') + std::string(1, '\2') + Le(preSkip, 2) + Le(44100, 4) +
-         Le(0, 3);
+  return "OpusHead" + std::string(1, '\1') + std::string(1, '\2') + Le(preSkip, 2) + Le(44100, 4) + Le(0, 3);
 }
 
 struct ClipFile {
@@ -183,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClipFile{"MonoWave", "a.wav", Wav(1, 8000, 16000, 16000), 1.0f, ""},
         ClipFile{"StereoWaveAfterAnOddChunk", "b.wav",
-                 Wav(2, 44100, 88200, 88200, "LIST" + Le(3, 4) + std::string("abc\0", 4)), 0.5f,
-                 ""},
+                 Wav(2, 44100, 88200, 88200, "LIST" + Le(3, 4) + std::string("abc\0", 4)), 0.5f, ""},
         ClipFile{"StreamedWaveSize", "c.wav", Wav(1, 8000, 8000, 0xFFFFFFFFu), 0.5f, ""},
         ClipFile{"WaveWithoutData", "d.wav", "RIFF" + Le(4, 4) + "WAVE", 0, R"(no "fmt " chunk)"},
         ClipFile{"Vorbis", "e.ogg", Ogg(VorbisId(44100), 88200), 2.0f, ""},

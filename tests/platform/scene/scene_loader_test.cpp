@@ -55,14 +55,13 @@ const std::vector<BadCase>& BadCases() {
     }]}]})"),
        4, "/objects/0/children/0/components/0/Speed", "HUD/Panel", "SceneTestProbe", "Speed",
        "-1 is out of range 0..100"},
-      {"NumberBeyondFloat", Wrap(Probe(R"("Offset": [0, 1e39, 0])")), 2,
-       "/objects/0/components/0/Offset/1", "A", "SceneTestProbe", "Offset", "is out of range"},
-      {"UnknownEnumName", Wrap(Probe(R"("Walking": "Fly")")), 2, "/objects/0/components/0/Walking",
-       "A", "SceneTestProbe", "Walking", R"(unknown name "Fly"; expected one of ["Walk","Run"])"},
+      {"NumberBeyondFloat", Wrap(Probe(R"("Offset": [0, 1e39, 0])")), 2, "/objects/0/components/0/Offset/1",
+       "A", "SceneTestProbe", "Offset", "is out of range"},
+      {"UnknownEnumName", Wrap(Probe(R"("Walking": "Fly")")), 2, "/objects/0/components/0/Walking", "A",
+       "SceneTestProbe", "Walking", R"(unknown name "Fly"; expected one of ["Walk","Run"])"},
       {"UnknownReference", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestProbe", "Target": {"ref": "ghost"}}]})"),
-       3, "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target",
-       R"(unknown reference "ghost")"},
+       3, "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target", R"(unknown reference "ghost")"},
       {"AmbiguousReferenceCountsSubclasses", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestCounter"}, {"type": "SceneTestBigCounter"},
   {"type": "SceneTestProbe", "Tally": {"ref": "a"}}]})"),
@@ -99,54 +98,49 @@ const std::vector<BadCase>& BadCases() {
       {"DuplicateObjectId", Wrap(R"({"id": "a", "name": "A"},
 {"id": "a", "name": "B"})"),
        3, "/objects/1/id", "B", "", "", R"(duplicate id "a" (first used on line 2))"},
-      {"ComponentIdClashesWithObjectId", Wrap(Object(R"({"type": "SceneTestCounter", "id": "a"})")),
-       2, "/objects/0/components/0/id", "A", "SceneTestCounter", "", R"(duplicate id "a")"},
+      {"ComponentIdClashesWithObjectId", Wrap(Object(R"({"type": "SceneTestCounter", "id": "a"})")), 2,
+       "/objects/0/components/0/id", "A", "SceneTestCounter", "", R"(duplicate id "a")"},
       {"DuplicateKey", Wrap(R"({"id": "a", "name": "A",
  "name": "B"})"),
        3, "/objects/0/name", "", "", "", R"(duplicate key "name")"},
-      {"UnknownObjectKey", Wrap(R"({"id": "a", "name": "A", "colour": 1})"), 2, "/objects/0/colour",
-       "A", "", "", R"(unknown key "colour" in a scene object)"},
-      {"UnknownTransformKey", Wrap(R"({"id": "a", "name": "A", "transform": {"pos": [0, 0, 0]}})"),
-       2, "/objects/0/transform/pos", "A", "Transform", "pos",
-       R"(unknown key "pos" in a transform)"},
+      {"UnknownObjectKey", Wrap(R"({"id": "a", "name": "A", "colour": 1})"), 2, "/objects/0/colour", "A", "",
+       "", R"(unknown key "colour" in a scene object)"},
+      {"UnknownTransformKey", Wrap(R"({"id": "a", "name": "A", "transform": {"pos": [0, 0, 0]}})"), 2,
+       "/objects/0/transform/pos", "A", "Transform", "pos", R"(unknown key "pos" in a transform)"},
       {"ShortScale", Wrap(R"({"id": "a", "name": "A", "transform": {"scale": [1, 1]}})"), 2,
        "/objects/0/transform/scale", "A", "Transform", "scale", "expected an array of 3 numbers"},
       {"MissingName", Wrap(R"({"id": "a"})"), 2, "/objects/0", "(unnamed)", "", "",
        R"(missing required key "name")"},
-      {"MissingId", Wrap(R"({"name": "A"})"), 2, "/objects/0", "A", "", "",
-       R"(missing required key "id")"},
+      {"MissingId", Wrap(R"({"name": "A"})"), 2, "/objects/0", "A", "", "", R"(missing required key "id")"},
       {"MissingType", Wrap(R"({"id": "a", "name": "A", "components": [{"Count": 1}]})"), 2,
        "/objects/0/components/0", "A", "", "", R"(missing required key "type")"},
       {"BadIdCharacters", Wrap(R"({"id": "a b", "name": "A"})"), 2, "/objects/0/id", "A", "", "",
        "an id must be a non-empty text of letters, digits"},
-      {"LayerOutOfRange", Wrap(R"({"id": "a", "name": "A", "layer": 32})"), 2, "/objects/0/layer",
-       "A", "", "", R"("layer" must be an integer 0..31, got 32)"},
-      {"EnabledOnPlainComponent", Wrap(Object(R"({"type": "SceneTestPlain", "enabled": false})")),
-       2, "/objects/0/components/0/enabled", "A", "SceneTestPlain", "enabled",
+      {"LayerOutOfRange", Wrap(R"({"id": "a", "name": "A", "layer": 32})"), 2, "/objects/0/layer", "A", "",
+       "", R"("layer" must be an integer 0..31, got 32)"},
+      {"EnabledOnPlainComponent", Wrap(Object(R"({"type": "SceneTestPlain", "enabled": false})")), 2,
+       "/objects/0/components/0/enabled", "A", "SceneTestPlain", "enabled",
        R"("enabled" applies to behaviours only, and SceneTestPlain is not one)"},
       {"PersistentChild",
        Wrap(
            R"({"id": "a", "name": "A", "children": [
   {"id": "b", "name": "B", "persistent": true}]})"),
-       3, "/objects/0/children/0/persistent", "A/B", "", "",
-       "only top-level objects can be persistent"},
-      {"AbstractType", Wrap(Object(R"({"type": "Behaviour"})")), 2, "/objects/0/components/0/type",
-       "A", "Behaviour", "", R"(component type "Behaviour" is abstract and cannot be created)"},
-      {"TransformAsComponent", Wrap(Object(R"({"type": "Transform"})")), 2,
-       "/objects/0/components/0/type", "A", "Transform", "", R"(use the object's "transform")"},
+       3, "/objects/0/children/0/persistent", "A/B", "", "", "only top-level objects can be persistent"},
+      {"AbstractType", Wrap(Object(R"({"type": "Behaviour"})")), 2, "/objects/0/components/0/type", "A",
+       "Behaviour", "", R"(component type "Behaviour" is abstract and cannot be created)"},
+      {"TransformAsComponent", Wrap(Object(R"({"type": "Transform"})")), 2, "/objects/0/components/0/type",
+       "A", "Transform", "", R"(use the object's "transform")"},
       {"UnknownAsset", Wrap(Probe(R"("Click": "nope")")), 2, "/objects/0/components/0/Click", "A",
        "SceneTestProbe", "Click",
        "unknown AudioClip \"nope\": there is no audio/nope.wav, audio/nope.ogg or "
        "audio/nope.json in "},
-      {"AssetOfWrongJsonType", Wrap(Probe(R"("Skeleton": 3)")), 2,
-       "/objects/0/components/0/Skeleton", "A", "SceneTestProbe", "Skeleton",
-       "expected the name of an asset (Avatar) or null, got an integer"},
+      {"AssetOfWrongJsonType", Wrap(Probe(R"("Skeleton": 3)")), 2, "/objects/0/components/0/Skeleton", "A",
+       "SceneTestProbe", "Skeleton", "expected the name of an asset (Avatar) or null, got an integer"},
       {"BadFormatVersion", R"({"format": 2, "objects": []})", 1, "/format", "", "", "",
        "unsupported scene format 2; this game reads format 1"},
-      {"MissingObjects", R"({"format": 1})", 1, "", "", "", "",
-       R"(missing required key "objects")"},
-      {"UnknownTopLevelKey", R"({"format": 1, "objects": [], "extra": true})", 1, "/extra", "", "",
-       "", R"(unknown key "extra" in a scene file)"},
+      {"MissingObjects", R"({"format": 1})", 1, "", "", "", "", R"(missing required key "objects")"},
+      {"UnknownTopLevelKey", R"({"format": 1, "objects": [], "extra": true})", 1, "/extra", "", "", "",
+       R"(unknown key "extra" in a scene file)"},
       {"NotAnObject", "[]", 1, "", "", "", "", "a scene file must be a JSON object"},
       {"SyntaxError", Wrap(R"({"id": "a" "name": "A"})"), 2, "/objects/0/id", "", "", "",
        "syntax error while parsing object"},
@@ -306,8 +300,7 @@ TEST_F(SceneTest, GoodSceneBuildsEverythingAndWakesOnlyWhenActivated) {
   EXPECT_EQ(hidden->GetComponent<SceneTestCounter>()->awakes, 0);
   EXPECT_TRUE(engine().persistentScene().FindObject("Music"));
   EXPECT_FALSE(engine().activeScene().FindObject("Music"));
-  EXPECT_EQ(
-      engine().persistentScene().FindObject("Music")->GetComponent<SceneTestCounter>()->awakes, 1);
+  EXPECT_EQ(engine().persistentScene().FindObject("Music")->GetComponent<SceneTestCounter>()->awakes, 1);
 
   probe->Fire();
   EXPECT_EQ(disabled->hits, 1);
@@ -344,20 +337,18 @@ const std::vector<HostileCase>& HostileCases() {
   static const std::vector<HostileCase> cases = {
       {"TooLarge", [] { return Wrap("") + std::string((8u << 20) + 1, ' '); },
        "larger than the limit of 8 MiB"},
-      {"DeepNesting",
-       [] { return ProbeWith("\"Label\": " + std::string(70, '[') + std::string(70, ']')); },
+      {"DeepNesting", [] { return ProbeWith("\"Label\": " + std::string(70, '[') + std::string(70, ']')); },
        "values nested deeper than 64 levels"},
       {"HugeArray", [] { return ProbeWith("\"Items\": [" + Repeat("null", 100001, ",") + "]"); },
        "an array with more than 100000 elements"},
-      {"LongText",
-       [] { return ProbeWith("\"Label\": \"" + std::string((64u << 10) + 1, 'x') + "\""); },
+      {"LongText", [] { return ProbeWith("\"Label\": \"" + std::string((64u << 10) + 1, 'x') + "\""); },
        "longer than the limit of 64 KiB"},
       {"TooManyObjects",
        [] {
          std::string objects;
          for (int i = 0; i <= 20000; ++i)
-           objects += (i ? ",\n" : "") + std::string("{\"id\": \"o") + std::to_string(i) +
-                      "\", \"name\": \"O\"}";
+           objects +=
+               (i ? ",\n" : "") + std::string("{\"id\": \"o") + std::to_string(i) + "\", \"name\": \"O\"}";
          return Wrap(objects);
        },
        "more than 20000 scene objects"},
@@ -393,11 +384,9 @@ TEST_F(SceneTest, TooLargeFileIsRefusedBeforeReading) {
 TEST_F(SceneTest, ProblemsStopAfterTheCap) {
   std::string keys;
   for (int i = 0; i < 1500; ++i) keys += ", \"k" + std::to_string(i) + "\": 0";
-  SceneLoadResult r =
-      LoadSceneText(Wrap(R"({"id": "a", "name": "A")" + keys + "}"), "noisy.json", "");
+  SceneLoadResult r = LoadSceneText(Wrap(R"({"id": "a", "name": "A")" + keys + "}"), "noisy.json", "");
   ASSERT_EQ(r.problems.size(), kSceneMaxProblems + 1);
-  EXPECT_THAT(r.problems.back().message,
-              HasSubstr("too many problems; stopped after the first 1000"));
+  EXPECT_THAT(r.problems.back().message, HasSubstr("too many problems; stopped after the first 1000"));
 }
 
 }  // namespace

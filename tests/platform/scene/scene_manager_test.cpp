@@ -17,7 +17,9 @@ class SceneManagerTest : public test::EngineTest {
  protected:
   SceneManagerTest() {
     test::WriteFile(dir_ / "scenes/GamePlay.json", kScene);
-    test::WriteFile(dir_ / "scenes/Broken.json", R"({"format": 1, "objects": [{"id": "x", "name": "X", "components": [{"type": "NoSuchType"}]}]})");
+    test::WriteFile(
+        dir_ / "scenes/Broken.json",
+        R"({"format": 1, "objects": [{"id": "x", "name": "X", "components": [{"type": "NoSuchType"}]}]})");
     EXPECT_TRUE(SceneManager::Get().ScanFolder(dir_ / "scenes"));
   }
 };

@@ -35,12 +35,11 @@ TEST_F(SceneTest, CommittedSchemaIsCurrent) {
   auto a = Lines(committed), b = Lines(generated);
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  ADD_FAILURE()
-      << "content/schema/scene.schema.json is out of date with the registered components.\n"
-      << "Refresh it with: build/dev/apps/check/homelife-check --write-schema\n"
-      << "First difference at line " << i + 1
-      << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
-      << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
+  ADD_FAILURE() << "content/schema/scene.schema.json is out of date with the registered components.\n"
+                << "Refresh it with: build/dev/apps/check/homelife-check --write-schema\n"
+                << "First difference at line " << i + 1
+                << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
+                << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
 }
 
 TEST_F(SceneTest, SchemaDescribesEachCreatableTypeWithDefaultsAndRanges) {
@@ -50,8 +49,7 @@ TEST_F(SceneTest, SchemaDescribesEachCreatableTypeWithDefaultsAndRanges) {
   EXPECT_EQ(probe["additionalProperties"], false);
   const Json& p = probe["properties"];
   EXPECT_EQ(p["type"], Json::parse(R"({"const": "SceneTestProbe"})"));
-  EXPECT_EQ(p["Count"],
-            Json::parse(R"({"type": "integer", "minimum": 0, "maximum": 10, "default": 3})"));
+  EXPECT_EQ(p["Count"], Json::parse(R"({"type": "integer", "minimum": 0, "maximum": 10, "default": 3})"));
   EXPECT_EQ(p["Speed"]["default"], 1.5);
   EXPECT_EQ(p["Label"]["default"], "none");
   EXPECT_EQ(p["Offset"]["default"], Json::parse("[0, 1, 0]"));
@@ -92,23 +90,22 @@ TEST_F(SceneTest, ContentCheckListsEveryBrokenSceneAndAsset) {
   EXPECT_EQ(r.scenes, 3u);
   EXPECT_EQ(r.assets, 3u);
   const std::string d = dir.string();
-  EXPECT_THAT(
-      r.problems,
-      UnorderedElementsAre(
-          d + "/scenes/menu.json: the scene name differs from Menu.json only in letter case",
-          d + "/scenes/Broken.json:2: /objects/0/components/0/type: A: unknown component type "
-              "\"Nope\"",
-          d + "/audio/click.wav: AudioClip \"click\" is also given by click.json; a name must have "
-              "one file",
-          d + "/audio/click.wav: not a RIFF/WAVE file",
-          d + "/avatars/Bad.json: line 1: /bones/1: bone \"Hips\" is listed twice",
-          "component type SceneTestReservedField: field \"id\" cannot be set from scene files, "
-          "where a "
-          "component's \"type\", \"id\" and \"enabled\" keys are reserved; register it under "
-          "another name",
-          "component type SceneTestShadow: field \"Value\" is registered twice (a base class has "
-          "it too); "
-          "scene files reach only one of them"));
+  EXPECT_THAT(r.problems,
+              UnorderedElementsAre(
+                  d + "/scenes/menu.json: the scene name differs from Menu.json only in letter case",
+                  d + "/scenes/Broken.json:2: /objects/0/components/0/type: A: unknown component type "
+                      "\"Nope\"",
+                  d + "/audio/click.wav: AudioClip \"click\" is also given by click.json; a name must have "
+                      "one file",
+                  d + "/audio/click.wav: not a RIFF/WAVE file",
+                  d + "/avatars/Bad.json: line 1: /bones/1: bone \"Hips\" is listed twice",
+                  "component type SceneTestReservedField: field \"id\" cannot be set from scene files, "
+                  "where a "
+                  "component's \"type\", \"id\" and \"enabled\" keys are reserved; register it under "
+                  "another name",
+                  "component type SceneTestShadow: field \"Value\" is registered twice (a base class has "
+                  "it too); "
+                  "scene files reach only one of them"));
   EXPECT_EQ(ContentRoot(), content_);  // the check leaves the content folder as it was
 }
 

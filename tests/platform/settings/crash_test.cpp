@@ -38,8 +38,7 @@ int ConsistentGeneration(const SettingsStore& s) {
   bool ok = gen >= 0;
   for (int k = 0; k < kKeys; ++k) ok = ok && s.GetInt("key" + std::to_string(k), -1) == gen;
   ok = ok && s.GetFloat("half", -1.0f) == static_cast<float>(gen) * 0.5f;
-  ok =
-      ok && s.GetString("text") == "generation " + std::to_string(gen) + std::string(gen % 97, '.');
+  ok = ok && s.GetString("text") == "generation " + std::to_string(gen) + std::string(gen % 97, '.');
   return ok ? gen : -1;
 }
 

@@ -242,10 +242,8 @@ const std::vector<BadFile>& BadFiles() {
        "values.\"Cash\".int: not an integer"},
       {"float as text", R"({"format": 1, "values": {"v": {"float": "fast"}}})",
        "values.\"v\".float: text \"fast\""},
-      {"float too big", R"({"format": 1, "values": {"v": {"float": 1e300}}})",
-       "outside the float range"},
-      {"text as number", R"({"format": 1, "values": {"n": {"text": 3}}})",
-       "values.\"n\".text: not a string"},
+      {"float too big", R"({"format": 1, "values": {"v": {"float": 1e300}}})", "outside the float range"},
+      {"text as number", R"({"format": 1, "values": {"n": {"text": 3}}})", "values.\"n\".text: not a string"},
       {"deep nesting", std::string(100000, '['), "nested deeper"},
   };
   return cases;
@@ -321,9 +319,7 @@ TEST_F(SettingsStoreTest, AnUnreadableBackupIsSetAsideToo) {
     SettingsStore s(folder());
     ASSERT_EQ(log_.lines().size(), 1u);
     const std::string& line = log_.lines()[0].text;
-    EXPECT_NE(line.find("the backup " + backup().string() + " is unreadable too"),
-              std::string::npos)
-        << line;
+    EXPECT_NE(line.find("the backup " + backup().string() + " is unreadable too"), std::string::npos) << line;
     EXPECT_NE(line.find("starting with defaults"), std::string::npos) << line;
     ASSERT_EQ(CorruptFiles().size(), 1u);
     ASSERT_EQ(CorruptFiles("settings.json.bak").size(), 1u);
@@ -376,8 +372,8 @@ TEST_F(SettingsStoreTest, AMissingFileWithABackupLoadsTheBackupWithAWarning) {
     EXPECT_EQ(s.GetInt("Cash"), 1);
     ASSERT_EQ(log_.lines().size(), 1u);
     EXPECT_EQ(log_.lines()[0].level, LogLevel::Warning);
-    EXPECT_EQ(log_.lines()[0].text, "settings: " + file().string() +
-                                        " is missing; loaded the backup " + backup().string());
+    EXPECT_EQ(log_.lines()[0].text,
+              "settings: " + file().string() + " is missing; loaded the backup " + backup().string());
   }
   EXPECT_TRUE(fs::exists(file()));
 }
@@ -404,9 +400,9 @@ TEST_F(SettingsStoreTest, AFailedSaveReportsOneLineAndKeepsTheChanges) {
   s.SetInt("Cash", 1);
   EXPECT_FALSE(s.Save());
   ASSERT_EQ(log_.lines().size(), 1u);
-  EXPECT_EQ(log_.lines()[0].text.rfind(
-                "settings: could not save " + s.path().string() + ": creating folder", 0),
-            0u)
+  EXPECT_EQ(
+      log_.lines()[0].text.rfind("settings: could not save " + s.path().string() + ": creating folder", 0),
+      0u)
       << log_.lines()[0].text;
   EXPECT_TRUE(s.HasUnsavedChanges());
   fs::remove(dir_.path() / "blocker");

@@ -219,7 +219,8 @@ TEST_F(TimelineTest, AnimationClipsPlayTheirStateWhenReached) {
       "defaultState": "Idle", "states": [
         {"name": "Idle", "clip": {"length": 1, "loop": true}},
         {"name": "Wave", "clip": {"length": 1, "loop": true}},
-        {"name": "Bow", "clip": {"length": 1, "loop": true}}]}]})", "hero", errors);
+        {"name": "Bow", "clip": {"length": 1, "loop": true}}]}]})",
+                                            "hero", errors);
   ASSERT_TRUE(controller) << Join(errors);
   auto asset = Timeline("anim", R"({"tracks": [{"name": "Hero", "kind": "animation", "clips": [
       {"start": 0.125, "duration": 0.25, "state": "Wave"},

@@ -26,8 +26,8 @@ class PointerRecorder : public Behaviour, public IPointerDownHandler, public IPo
 
  private:
   static std::string Describe(const char* what, const PointerEvent& e) {
-    return std::string(what) + " " + std::to_string(e.pointerId) + " @" +
-           std::to_string(int(e.position.x)) + "," + std::to_string(int(e.position.y));
+    return std::string(what) + " " + std::to_string(e.pointerId) + " @" + std::to_string(int(e.position.x)) +
+           "," + std::to_string(int(e.position.y));
   }
 };
 
@@ -46,8 +46,8 @@ class UITest : public EngineTest {
 
   // A widget whose rectangle is (x, y, w, h) inside its parent, in parent units from the
   // parent's bottom-left corner; with an Image unless `image` is false.
-  SceneObject* MakeWidget(const std::string& name, SceneObject* parent, float x, float y, float w,
-                          float h, bool image = true) {
+  SceneObject* MakeWidget(const std::string& name, SceneObject* parent, float x, float y, float w, float h,
+                          bool image = true) {
     SceneObject* o = SceneObject::Create(name, &parent->transform());
     auto* rt = o->AddComponent<RectTransform>();
     rt->anchorMin = rt->anchorMax = rt->pivot = {0.0f, 0.0f};
@@ -56,8 +56,8 @@ class UITest : public EngineTest {
     if (image) o->AddComponent<Image>();
     return o;
   }
-  SceneObject* MakeWidget(const std::string& name, Canvas* canvas, float x, float y, float w,
-                          float h, bool image = true) {
+  SceneObject* MakeWidget(const std::string& name, Canvas* canvas, float x, float y, float w, float h,
+                          bool image = true) {
     return MakeWidget(name, &canvas->gameObject(), x, y, w, h, image);
   }
 
