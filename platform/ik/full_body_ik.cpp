@@ -5,9 +5,11 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/struct_codec.h"
 #include "platform/core/transform.h"
 #include "platform/physics/physics.h"
 
+#include <fmt/format.h>
 #include <glm/gtx/norm.hpp>
 
 #include <algorithm>
@@ -86,6 +88,36 @@ glm::quat Blend(const glm::quat& from, const glm::quat& to, float w) {
 
 }  // namespace
 
+// ---- IKEffector ---------------------------------------------------------------------------
+
+namespace {
+const std::vector<detail::StructMember<IKEffector>>& EffectorMembers() {
+  static const std::vector<detail::StructMember<IKEffector>> m = {
+      detail::Member("target", &IKEffector::target),
+      detail::Member("positionWeight", &IKEffector::positionWeight),
+      detail::Member("rotationWeight", &IKEffector::rotationWeight),
+  };
+  return m;
+}
+}  // namespace
+
+Json FieldCodec<IKEffector>::Schema() {
+  Json s = detail::StructSchema(EffectorMembers());
+  for (const char* w : {"positionWeight", "rotationWeight"}) {
+    s["properties"][w]["minimum"] = 0;
+    s["properties"][w]["maximum"] = 1;
+  }
+  return s;
+}
+
+void FieldCodec<IKEffector>::Read(const Json& j, IKEffector& out, FieldContext& ctx) {
+  if (!detail::ReadStruct(j, out, ctx, EffectorMembers())) return;
+  for (auto [key, w] : {std::pair{"positionWeight", out.positionWeight}, {"rotationWeight", out.rotationWeight}})
+    if (!(w >= 0.0f && w <= 1.0f)) detail::ErrorAt(ctx, key, fmt::format("a weight is 0..1, got {}", w));
+}
+
+Json FieldCodec<IKEffector>::Write(const IKEffector& e) { return detail::WriteStruct(e, EffectorMembers()); }
+
 // ---- FullBodyIK ---------------------------------------------------------------------------
 
 void FullBodyIK::Start() { Bind(); }
@@ -93,36 +125,61 @@ void FullBodyIK::Start() { Bind(); }
 void FullBodyIK::Bind() {
   leftHand_.Bind(FindBone(*this, "FullBodyIK", "leftHandBone", leftHandBone));
   rightHand_.Bind(FindBone(*this, "FullBodyIK", "rightHandBone", rightHandBone));
-  head_.Bind(FindBone(*this, "FullBodyIK", "headBone", headBone));
   bound_ = true;
 }
 
 void FullBodyIK::LateUpdate() {
   if (!bound_) Bind();
-  SolveHand(leftHand_, leftHandTarget.get(), leftHandPositionWeight, leftHandRotationWeight);
-  SolveHand(rightHand_, rightHandTarget.get(), rightHandPositionWeight, rightHandRotationWeight);
-  SolveLook();
+  SolveHand(leftHand_, leftHand);
+  SolveHand(rightHand_, rightHand);
 }
 
-void FullBodyIK::SolveHand(detail::BonePose& pose, Transform* target, float positionWeight,
-                           float rotationWeight) {
+void FullBodyIK::SolveHand(detail::BonePose& pose, const IKEffector& effector) {
   Transform* bone = pose.bone();
   if (!bone) return;
   pose.Begin();
-  float pw = target ? Weight01(positionWeight) : 0.0f;
-  float rw = target ? Weight01(rotationWeight) : 0.0f;
+  Transform* target = effector.target.get();
+  float pw = target ? Weight01(effector.positionWeight) : 0.0f;
+  float rw = target ? Weight01(effector.rotationWeight) : 0.0f;
   if (pw > 0.0f) bone->setPosition(glm::mix(bone->position(), target->position(), pw));
   if (rw > 0.0f) bone->setRotation(Blend(bone->rotation(), target->rotation(), rw));
   pose.End();
 }
 
-void FullBodyIK::SolveLook() {
+void FullBodyIK::OnDisable() {
+  leftHand_.Restore();
+  rightHand_.Restore();
+}
+
+std::vector<IKDebugTarget> FullBodyIK::DebugTargets() const {
+  std::vector<IKDebugTarget> out;
+  const std::string& who = gameObject().name();
+  auto add = [&](const char* what, const IKEffector& e) {
+    if (Transform* tr = e.target.get())
+      out.push_back({who + "/" + what, tr->position(), tr->rotation(), Weight01(e.positionWeight)});
+  };
+  add("leftHand", leftHand);
+  add("rightHand", rightHand);
+  return out;
+}
+
+// ---- LookAtIK -----------------------------------------------------------------------------
+
+void LookAtIK::Start() { Bind(); }
+
+void LookAtIK::Bind() {
+  head_.Bind(FindBone(*this, "LookAtIK", "headBone", headBone));
+  bound_ = true;
+}
+
+void LookAtIK::LateUpdate() {
+  if (!bound_) Bind();
   Transform* head = head_.bone();
   if (!head) return;
   head_.Begin();
-  Transform* target = lookAtTarget.get();
-  float w = target ? Weight01(lookAtWeight) : 0.0f;
-  glm::vec3 dir = target ? target->position() - head->position() : glm::vec3(0.0f);
+  Transform* t = target.get();
+  float w = t ? Weight01(weight) : 0.0f;
+  glm::vec3 dir = t ? t->position() - head->position() : glm::vec3(0.0f);
   glm::vec3 horizontal(dir.x, 0.0f, dir.z);
   // Straight above or below there is no facing to turn to.
   if (w > 0.0f && glm::length2(dir) > 1e-10f && glm::length2(horizontal) > 1e-10f) {
@@ -132,22 +189,12 @@ void FullBodyIK::SolveLook() {
   head_.End();
 }
 
-void FullBodyIK::OnDisable() {
-  leftHand_.Restore();
-  rightHand_.Restore();
-  head_.Restore();
-}
+void LookAtIK::OnDisable() { head_.Restore(); }
 
-std::vector<IKDebugTarget> FullBodyIK::DebugTargets() const {
+std::vector<IKDebugTarget> LookAtIK::DebugTargets() const {
   std::vector<IKDebugTarget> out;
-  const std::string& who = gameObject().name();
-  auto add = [&](const char* what, const Ref<Transform>& t, float w) {
-    if (Transform* tr = t.get())
-      out.push_back({who + "/" + what, tr->position(), tr->rotation(), Weight01(w)});
-  };
-  add("leftHand", leftHandTarget, leftHandPositionWeight);
-  add("rightHand", rightHandTarget, rightHandPositionWeight);
-  add("lookAt", lookAtTarget, lookAtWeight);
+  if (Transform* tr = target.get())
+    out.push_back({gameObject().name() + "/lookAt", tr->position(), tr->rotation(), Weight01(weight)});
   return out;
 }
 
@@ -253,16 +300,14 @@ std::vector<IKDebugTarget> CollectIKDebugTargets() {
   for (Scene* scene : {&e.activeScene(), &e.persistentScene()}) {
     for (SceneObject* o : scene->objects()) {
       if (o->destroyed() || !o->activeInHierarchy()) continue;
-      for (FullBodyIK* ik : o->GetComponents<FullBodyIK>()) {
-        if (!ik->enabled()) continue;
-        auto t = ik->DebugTargets();
+      auto collect = [&](auto* solver) {
+        if (!solver->enabled()) return;
+        auto t = solver->DebugTargets();
         out.insert(out.end(), t.begin(), t.end());
-      }
-      for (Grounder* g : o->GetComponents<Grounder>()) {
-        if (!g->enabled()) continue;
-        auto t = g->DebugTargets();
-        out.insert(out.end(), t.begin(), t.end());
-      }
+      };
+      for (FullBodyIK* ik : o->GetComponents<FullBodyIK>()) collect(ik);
+      for (LookAtIK* look : o->GetComponents<LookAtIK>()) collect(look);
+      for (Grounder* g : o->GetComponents<Grounder>()) collect(g);
     }
   }
   return out;
@@ -270,16 +315,15 @@ std::vector<IKDebugTarget> CollectIKDebugTargets() {
 
 HL_REGISTER(FullBodyIK, Behaviour) {
   t.field("leftHandBone", &FullBodyIK::leftHandBone);
-  t.field("leftHandTarget", &FullBodyIK::leftHandTarget);
-  t.field("leftHandPositionWeight", &FullBodyIK::leftHandPositionWeight).range(0, 1);
-  t.field("leftHandRotationWeight", &FullBodyIK::leftHandRotationWeight).range(0, 1);
+  t.field("leftHand", &FullBodyIK::leftHand);
   t.field("rightHandBone", &FullBodyIK::rightHandBone);
-  t.field("rightHandTarget", &FullBodyIK::rightHandTarget);
-  t.field("rightHandPositionWeight", &FullBodyIK::rightHandPositionWeight).range(0, 1);
-  t.field("rightHandRotationWeight", &FullBodyIK::rightHandRotationWeight).range(0, 1);
-  t.field("headBone", &FullBodyIK::headBone);
-  t.field("lookAtTarget", &FullBodyIK::lookAtTarget);
-  t.field("lookAtWeight", &FullBodyIK::lookAtWeight).range(0, 1);
+  t.field("rightHand", &FullBodyIK::rightHand);
+}
+
+HL_REGISTER(LookAtIK, Behaviour) {
+  t.field("headBone", &LookAtIK::headBone);
+  t.field("target", &LookAtIK::target);
+  t.field("weight", &LookAtIK::weight).range(0, 1);
 }
 
 HL_REGISTER(HandPoser, Behaviour) {

@@ -1,6 +1,9 @@
 #pragma once
-// A small full-body IK stand-in: hand effectors, head look, finger posers and foot grounding,
-// each a plain blend applied after animation (LateUpdate), not an iterative chain solver.
+// The IK state characters are posed with, and a small stand-in solver behind it. The state is
+// what game code writes: per hand an effector (target, position weight, rotation weight) on
+// FullBodyIK, a HandPoser per hand (pose root, enabled), LookAtIK's weight, and a Grounder
+// switched on and off by its enabled flag. Each solver is a plain blend applied after
+// animation (LateUpdate), not an iterative chain solver.
 //
 // - Hand effector: the hand bone's world position moves towards the target's by
 //   positionWeight (linear) and its world rotation towards the target's by rotationWeight
@@ -16,6 +19,7 @@
 // blend stays put instead of creeping to the target frame after frame. Disabling a solver
 // puts back the animation pose it had overwritten.
 #include "platform/core/component.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/object.h"
 #include "platform/physics/layer_mask.h"
 
@@ -61,20 +65,28 @@ struct IKDebugTarget {
   float weight = 0.0f;  // position weight for hands, look weight, 1 for a grounded foot
 };
 
+// Where a hand is pulled to. Weights are 0..1 (read clamped); without a target the hand keeps
+// its animation pose whatever the weights. Scene data: {"target": {"ref": "cup"},
+// "positionWeight": 1, "rotationWeight": 0}.
+struct IKEffector {
+  Ref<Transform> target;
+  float positionWeight = 0.0f;
+  float rotationWeight = 0.0f;
+};
+template <>
+struct FieldCodec<IKEffector> {
+  static Json Schema();
+  static void Read(const Json& j, IKEffector& out, FieldContext& ctx);
+  static Json Write(const IKEffector& e);
+};
+
 // Bones are named descendants of the component's object (searched depth-first).
 class FullBodyIK final : public Behaviour {
  public:
   std::string leftHandBone;
-  Ref<Transform> leftHandTarget;
-  float leftHandPositionWeight = 0.0f;
-  float leftHandRotationWeight = 0.0f;
+  IKEffector leftHand;
   std::string rightHandBone;
-  Ref<Transform> rightHandTarget;
-  float rightHandPositionWeight = 0.0f;
-  float rightHandRotationWeight = 0.0f;
-  std::string headBone;
-  Ref<Transform> lookAtTarget;
-  float lookAtWeight = 0.0f;
+  IKEffector rightHand;
 
   void Start() override;
   void LateUpdate() override;
@@ -84,9 +96,27 @@ class FullBodyIK final : public Behaviour {
 
  private:
   void Bind();
-  void SolveHand(detail::BonePose& pose, Transform* target, float positionWeight, float rotationWeight);
-  void SolveLook();
-  detail::BonePose leftHand_, rightHand_, head_;
+  void SolveHand(detail::BonePose& pose, const IKEffector& effector);
+  detail::BonePose leftHand_, rightHand_;
+  bool bound_ = false;
+};
+
+// Head look: the head bone (a named descendant) turns towards the target by `weight`.
+class LookAtIK final : public Behaviour {
+ public:
+  std::string headBone;
+  Ref<Transform> target;
+  float weight = 0.0f;
+
+  void Start() override;
+  void LateUpdate() override;
+  void OnDisable() override;
+
+  std::vector<IKDebugTarget> DebugTargets() const;
+
+ private:
+  void Bind();
+  detail::BonePose head_;
   bool bound_ = false;
 };
 

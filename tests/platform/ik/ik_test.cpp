@@ -52,8 +52,7 @@ class IKTest : public EngineTest {
   FullBodyIK* MakeIK() {
     FullBodyIK* ik = body->AddComponent<FullBodyIK>();
     ik->leftHandBone = "hand_L";
-    ik->headBone = "head";
-    ik->leftHandTarget = target;
+    ik->leftHand.target = target;
     return ik;
   }
 
@@ -84,8 +83,8 @@ TEST_F(IKTest, HandEffectorBlendsBetweenAnimationPoseAndTargetByItsWeights) {
     hand->setLocalPosition(anim);
     hand->setLocalRotation(glm::quat(1, 0, 0, 0));
     FullBodyIK* ik = MakeIK();
-    ik->leftHandPositionWeight = c.positionWeight;
-    ik->leftHandRotationWeight = c.rotationWeight;
+    ik->leftHand.positionWeight = c.positionWeight;
+    ik->leftHand.rotationWeight = c.rotationWeight;
     PoseWriter* animator = nullptr;
     if (c.animated) {
       animator = body->AddComponent<PoseWriter>();
@@ -105,11 +104,12 @@ TEST_F(IKTest, HandEffectorBlendsBetweenAnimationPoseAndTargetByItsWeights) {
 }
 
 TEST_F(IKTest, LookAtTurnsTheHeadTowardsTheTargetByItsWeight) {
-  FullBodyIK* ik = MakeIK();
+  LookAtIK* ik = body->AddComponent<LookAtIK>();
+  ik->headBone = "head";
   target->setPosition({5, 1.6f, 0});  // level, to the head's right (+X): 90 degrees of yaw
-  ik->lookAtTarget = target;
+  ik->target = target;
   for (auto [weight, yaw] : std::vector<std::pair<float, float>>{{0, 0}, {0.5f, 45}, {1, 90}}) {
-    ik->lookAtWeight = weight;
+    ik->weight = weight;
     Frames(3);
     EXPECT_NEAR(AngleBetween(head->rotation(), Yaw(yaw)), 0.0f, 0.05f) << weight;
   }
@@ -187,9 +187,9 @@ TEST_F(IKTest, GrounderPutsFeetOnTheGroundOnlyWhileEnabled) {
 TEST_F(IKTest, BoneNamesThatMatchNothingAreSceneErrorsAndDebugTargetsFollowTheSolver) {
   FullBodyIK* ik = MakeIK();
   ik->rightHandBone = "hand_R";
-  ik->rightHandTarget = target;
-  ik->rightHandPositionWeight = 1.0f;
-  ik->leftHandPositionWeight = 0.5f;
+  ik->rightHand.target = target;
+  ik->rightHand.positionWeight = 1.0f;
+  ik->leftHand.positionWeight = 0.5f;
   Frames(1);
   EXPECT_TRUE(
       log_.Contains("FullBodyIK on 'Body': rightHandBone 'hand_R' is not a descendant of the object"));
