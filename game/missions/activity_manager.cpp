@@ -14,6 +14,7 @@ namespace hl {
 void ActivityManager::Init() {
   saveManager = SaveManager::Instance();
   GetActivites();
+  RecoverStoredActivity();
   NextActivity();
   currentActiveLevel = Util::GetCurrentlyActiveLevelIndex();
 }
@@ -36,6 +37,22 @@ bool ActivityManager::InRange(int index, const char* operation) const {
   LogErrorf("ActivityManager.{}: activity {} is outside the {} activities", operation, index,
             Activity.size());
   return false;
+}
+
+// A finished chain stores one past its last activity (and old saves may hold anything): at
+// start a value outside the list is clamped into it, so a launch never leaves the player
+// without a mission. Past the end means the furthest activity reached, so it is the last.
+void ActivityManager::RecoverStoredActivity() {
+  const int stored = Settings().GetInt("Activity", 0);
+  const int count = static_cast<int>(Activity.size());
+  if (count == 0 || (stored >= 0 && stored < count)) return;  // an empty chain stays an error
+  const int corrected = stored < 0 ? 0 : count - 1;
+  LogWarningf("ActivityManager.Init: the stored activity {} is outside the {} activities; starting activity {}",
+              stored, count, corrected);
+  if (SaveManager* save = SaveManager::Instance())
+    save->Activity(corrected);
+  else
+    Settings().SetInt("Activity", corrected);
 }
 
 void ActivityManager::ActivateStored() {

@@ -35,6 +35,7 @@ class ActivityManager : public HubManager<ActivityManager> {
   // Checks an index against the list; one error line when outside it.
   bool InRange(int index, const char* operation) const;
   void ActivateStored();
+  void RecoverStoredActivity();
 };
 
 }  // namespace hl

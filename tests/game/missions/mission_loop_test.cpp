@@ -172,10 +172,36 @@ TEST_F(MissionLoopTest, PlayLevelClicksStoresFlushesAndLoadsBehindTheProgressDis
   EXPECT_THAT(shown, ElementsAre("0%", "33%"));
   EXPECT_EQ(scene().name(), "GamePlay");
   Frames(1);  // the new hub starts
-  // The fixture has five activities: index 5 is refused with one line, nothing starts.
-  EXPECT_THAT(log_.texts(LogLevel::Error),
-              ElementsAre("ActivityManager.NextActivity: activity 5 is outside the 5 activities"));
-  EXPECT_TRUE(ActiveLevels().empty());
+  // The fixture has five activities: index 5 falls back to the last one.
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+  EXPECT_THAT(ActiveLevels(), ElementsAre("Level4"));
+}
+
+// Finishing the chain stores one past its end; every later launch must still start a mission.
+TEST_F(MissionLoopTest, StoredActivityOutsideTheChainFallsBackOnceAtStart) {
+  const struct {
+    int stored, expected;
+  } cases[] = {{5, 4}, {1000, 4}, {-2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    log_.Clear();
+    LoadGameplay(c.stored);
+    const std::string level = "Level" + std::to_string(c.expected);
+    EXPECT_THAT(ActiveLevels(), ElementsAre(level));
+    EXPECT_EQ(Chain()->CurrentACtivity.get(), Comp<Activity>(level.c_str()));
+    EXPECT_EQ(Settings().GetInt("Activity"), c.expected);
+    EXPECT_THAT(log_.texts(LogLevel::Warning),
+                ElementsAre(fmt::format("ActivityManager.Init: the stored activity {} is outside the 5 "
+                                        "activities; starting activity {}",
+                                        c.stored, c.expected)));
+    EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+  }
+  // The corrected value was stored: the next launch starts quietly.
+  log_.Clear();
+  ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
+  Frames(1);
+  EXPECT_THAT(ActiveLevels(), ElementsAre("Level0"));
+  EXPECT_THAT(log_.texts(LogLevel::Warning), ElementsAre());
 }
 
 TEST_F(MissionLoopTest, HudPanelsControlSetsRewardAndClock) {
