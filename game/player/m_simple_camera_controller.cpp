@@ -1,5 +1,6 @@
 #include "game/player/m_simple_camera_controller.h"
 
+#include "platform/core/curve_codec.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/transform.h"

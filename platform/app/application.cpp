@@ -1,5 +1,6 @@
 #include "platform/app/application.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 #include <arpa/inet.h>
@@ -295,5 +296,18 @@ void Application::NotifyPause(bool paused) {
   // A copy, so a listener may replace itself or report again while it runs.
   if (auto listener = pauseListener_) listener(paused);
 }
+
+namespace {
+// Every engine gets its application services from here (core does not include app/).
+const bool kServiceInstalled = [] {
+  Engine::Services().application = [](Engine& engine) {
+    auto app = std::make_shared<Application>();
+    app->setIdentifier(engine.options().identifier);
+    app->setPauseListener([&engine](bool paused) { engine.NotifyPause(paused); });
+    return app;
+  };
+  return true;
+}();
+}  // namespace
 
 }  // namespace hl

@@ -1,5 +1,6 @@
 #include "platform/camera/blend.h"
 
+#include "platform/core/curve_codec.h"
 #include "platform/core/struct_codec.h"
 
 #include <fmt/format.h>

@@ -1,9 +1,7 @@
 #include "platform/core/engine.h"
 
-#include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
-#include "platform/settings/settings_store.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -25,18 +23,23 @@ std::vector<Engine::SystemFactory>& Engine::SystemFactories() {
   return f;
 }
 
+Engine::ServiceMakers& Engine::Services() {
+  static ServiceMakers m;
+  return m;
+}
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (g_engine) throw std::logic_error("only one Engine may exist at a time");
+  const ServiceMakers& services = Services();
+  if (!services.settings || !services.application)
+    throw std::logic_error("the settings store and the application services are not linked in");
   g_engine = this;
   active_ = std::make_unique<Scene>("Untitled");
   active_->Activate();
   persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
   persistent_->Activate();
-  auto folder = options_.settingsFolder.value_or(SettingsStore::DefaultFolder(options_.applicationName));
-  settings_ = std::make_unique<SettingsStore>(folder);
-  app_ = std::make_unique<Application>();
-  app_->setIdentifier(options_.identifier);
-  app_->setPauseListener([this](bool paused) { NotifyPause(paused); });
+  settings_ = services.settings(options_);
+  app_ = services.application(*this);
   auto factories = SystemFactories();
   std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
   for (auto& f : factories) systems_.push_back(f.make(*this));

@@ -131,6 +131,14 @@ class Engine {
   };
   static std::vector<SystemFactory>& SystemFactories();
 
+  // The settings store and the application services live in folders above core; each installs
+  // its maker here from a static initialiser (in settings_store.cpp and application.cpp).
+  struct ServiceMakers {
+    std::function<std::shared_ptr<SettingsStore>(const EngineOptions&)> settings;
+    std::function<std::shared_ptr<Application>(Engine&)> application;
+  };
+  static ServiceMakers& Services();
+
  private:
   enum List { kUpdate, kFixed, kLate, kGui, kListCount };
   void AddToLists(Behaviour& b);
@@ -144,8 +152,8 @@ class Engine {
   TimeState time_;
   std::unique_ptr<Scene> active_;
   std::unique_ptr<Scene> persistent_;
-  std::unique_ptr<SettingsStore> settings_;
-  std::unique_ptr<Application> app_;
+  std::shared_ptr<SettingsStore> settings_;
+  std::shared_ptr<Application> app_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::vector<Behaviour*> lists_[kListCount];
   bool listDirty_[kListCount] = {};

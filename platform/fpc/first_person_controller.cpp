@@ -1,5 +1,6 @@
 #include "platform/fpc/first_person_controller.h"
 
+#include "platform/core/curve_codec.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"

@@ -5,9 +5,8 @@
 #include "platform/core/scene_object.h"
 #include "platform/input/input.h"
 #include "platform/input/key.h"
+#include "platform/input/screen_locator.h"
 #include "platform/input/touch_input.h"
-#include "platform/ui/canvas.h"
-#include "platform/ui/rect_transform.h"
 
 #include <fmt/format.h>
 
@@ -454,6 +453,7 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, 
 void InputScript::Apply(Engine& engine, uint64_t frame) {
   Input* input = engine.system<Input>();
   if (!input) return LogErrorf("{}: the engine has no input to feed", fileName_);
+  const ScreenLocator* locator = engine.system<ScreenLocator>();
   while (next_ < actions_.size() && actions_[next_].frame <= frame) {
     const Action& a = actions_[next_++];
     auto where = [&] { return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, a.frame); };
@@ -463,11 +463,9 @@ void InputScript::Apply(Engine& engine, uint64_t frame) {
         LogErrorf("{}, \"{}\": no active object named \"{}\"", where(), key, a.name);
         return std::nullopt;
       }
-      if (!RootCanvasOf(*o)) {
-        LogErrorf("{}, \"{}\": \"{}\" is not under a canvas", where(), key, a.name);
-        return std::nullopt;
-      }
-      return ScreenRectOf(*o).center();
+      std::optional<glm::vec2> centre = locator ? locator->ScreenCentreOf(*o) : std::nullopt;
+      if (!centre) LogErrorf("{}, \"{}\": \"{}\" is not under a canvas", where(), key, a.name);
+      return centre;
     };
     switch (a.kind) {
       case Kind::PressKey:

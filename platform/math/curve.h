@@ -2,9 +2,7 @@
 // A curve of keys, cubic (Hermite) between keys and flat beyond the first and last. A tangent
 // left empty is worked out from the neighbouring keys (the slope between them), so keys
 // (0,0) and (1,1) alone give a straight line. Scene data: [{"time", "value", "inTangent"?,
-// "outTangent"?}, ...] with increasing times.
-#include "platform/core/field_codec.h"
-
+// "outTangent"?}, ...] with increasing times (read by platform/core/curve_codec.h).
 #include <optional>
 #include <vector>
 
@@ -25,13 +23,6 @@ struct AnimationCurve {
   float Evaluate(float t) const;
   bool empty() const { return keys.empty(); }
   bool operator==(const AnimationCurve&) const = default;
-};
-
-template <>
-struct FieldCodec<AnimationCurve> {
-  static Json Schema();
-  static void Read(const Json& j, AnimationCurve& out, FieldContext& ctx);
-  static Json Write(const AnimationCurve& c);
 };
 
 }  // namespace hl

@@ -1,5 +1,6 @@
 #include "platform/settings/settings_store.h"
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 #include <fcntl.h>
@@ -693,5 +694,15 @@ fs::path SettingsStore::DefaultFolder(std::string_view appName) {
   }
   return fs::path(".") / (app + "-data");
 }
+
+namespace {
+// Every engine gets its store from here (core does not include settings/).
+const bool kServiceInstalled = [] {
+  Engine::Services().settings = [](const EngineOptions& o) {
+    return std::make_shared<SettingsStore>(o.settingsFolder.value_or(SettingsStore::DefaultFolder(o.applicationName)));
+  };
+  return true;
+}();
+}  // namespace
 
 }  // namespace hl

@@ -224,6 +224,11 @@ void UISystem::Up(int id, glm::vec2 position, bool canceled) {
   Engine::Guard(b, "onClick", [&] { b->onClick.Invoke(); });
 }
 
+std::optional<glm::vec2> UISystem::ScreenCentreOf(const SceneObject& object) const {
+  if (!RootCanvasOf(object)) return std::nullopt;
+  return ScreenRectOf(object).center();
+}
+
 void UISystem::OnFrameBegin() {
   // The mouse: a release and a new press in one frame leave it held (up, then down); a click
   // shorter than a frame leaves it up (down, then up).

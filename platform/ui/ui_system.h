@@ -9,6 +9,7 @@
 // above the hit when the pointer comes up over the same Button and it is interactable then.
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/input/screen_locator.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/pointer.h"
 #include "platform/ui/rect_transform.h"
@@ -36,7 +37,7 @@ struct UIDrawItem {
   float scale = 1.0f;                // pixels per canvas unit
 };
 
-class UISystem final : public EngineSystem {
+class UISystem final : public EngineSystem, public ScreenLocator {
  public:
   explicit UISystem(Engine& engine);
   ~UISystem() override;
@@ -56,6 +57,7 @@ class UISystem final : public EngineSystem {
   std::vector<Canvas*> RootCanvases() const;
 
   void OnFrameBegin() override;
+  std::optional<glm::vec2> ScreenCentreOf(const SceneObject& object) const override;
 
   // Canvas bookkeeping, from Canvas::OnEnable / OnDisable.
   void AddCanvas(Canvas* canvas);

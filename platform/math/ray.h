@@ -1,5 +1,5 @@
 #pragma once
-// A half-line in world space, as cameras hand out for picking and ray casts.
+// A half-line in world space: what cameras hand out for picking and physics casts.
 #include "platform/math/math.h"
 
 namespace hl {
