@@ -4,6 +4,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
+#include "platform/io/safe_file.h"
 #include "platform/scene/content_check.h"
 #include "platform/scene/scene_schema.h"
 
@@ -66,13 +67,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (writeSchema) {
-    std::error_code ec;
-    std::filesystem::create_directories(schemaFile.parent_path(), ec);
-    std::ofstream out(schemaFile, std::ios::binary);
-    out << schema;
-    out.close();
-    if (!out) {
-      std::cerr << schemaFile.string() << ": cannot be written\n";
+    std::string error;
+    if (!hl::WriteFileSafely(schemaFile, schema, error)) {
+      std::cerr << schemaFile.string() << ": cannot be written: " << error << "\n";
       return 1;
     }
     std::cout << "wrote " << schemaFile.string() << "\n";

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/io/safe_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -311,99 +312,8 @@ std::string Encode(const ValueMap& values) {
   return doc.dump(2) + "\n";
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string TempPrefix(const std::string& fileName) { return "." + fileName + ".tmp-"; }
-
-// Creates a fresh uniquely named file in `folder` holding `bytes`, synced to disk.
-bool WriteTemp(const fs::path& folder, const std::string& fileName, const std::string& bytes, fs::path& tmp,
-               std::string& error) {
-  std::string name = (folder / (TempPrefix(fileName) + "XXXXXX")).string();
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = fmt::format("creating a temporary file in {}: {}", folder.string(), ErrnoText(errno));
-    return false;
-  }
-  tmp = name;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    error = fmt::format("writing {}: {}", name, ErrnoText(err));
-    ::unlink(name.c_str());
-    tmp.clear();
-  }
-  return ok;
-}
-
-bool SyncFolder(const fs::path& folder, std::string& error) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error = fmt::format("opening folder {}: {}", folder.string(), ErrnoText(errno));
-    return false;
-  }
-  bool ok = ::fsync(fd) == 0;
-  int err = errno;
-  ::close(fd);
-  // Some file systems cannot sync a folder; the renames are still in order there.
-  if (!ok && err != EINVAL && err != ENOTSUP) {
-    error = fmt::format("syncing folder {}: {}", folder.string(), ErrnoText(err));
-    return false;
-  }
-  return true;
-}
-
 bool LinkUnsupported(int e) {
   return e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK || e == ENOSYS;
-}
-
-// Gives the current target a second, temporary name in the same folder: a hard link where the
-// file system has them, else a synced copy.
-bool SecondName(const fs::path& folder, const std::string& fileName, const fs::path& target, fs::path& second,
-                std::string& error) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = (folder / (TempPrefix(fileName) + "XXXXXX")).string();
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-      error = fmt::format("creating a temporary file in {}: {}", folder.string(), ErrnoText(errno));
-      return false;
-    }
-    ::close(fd);
-    ::unlink(name.c_str());  // only the unique name is wanted; link() below claims it
-    if (::link(target.c_str(), name.c_str()) == 0) {
-      second = name;
-      return true;
-    }
-    if (errno == EEXIST) continue;
-    if (!LinkUnsupported(errno)) {
-      error = fmt::format("linking {} to {}: {}", target.string(), name, ErrnoText(errno));
-      return false;
-    }
-    bool missing = false;
-    std::string reason;
-    auto bytes = ReadCapped(target, missing, reason);
-    if (!bytes) {
-      error = fmt::format("reading {}: {}", target.string(), missing ? "missing" : reason);
-      return false;
-    }
-    return WriteTemp(folder, fileName, *bytes, second, error);
-  }
-  error = fmt::format("no free temporary name in {}", folder.string());
-  return false;
 }
 
 std::string Timestamp() {
@@ -447,19 +357,6 @@ std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
   return std::nullopt;
 }
 
-// A writer killed mid-flush leaves its temporary file behind; nothing else uses these names.
-void RemoveStaleTemps(const fs::path& folder, const std::string& fileName) {
-  const std::string prefix = TempPrefix(fileName);
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    std::error_code typeEc;
-    if (it->symlink_status(typeEc).type() != fs::file_type::regular) continue;
-    ::unlink(it->path().c_str());
-  }
-}
-
 bool PlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
@@ -490,7 +387,7 @@ SettingsStore::~SettingsStore() {
 }
 
 void SettingsStore::Load() {
-  RemoveStaleTemps(folder_, fileName_);
+  RemoveStaleTempFiles(path_);  // a writer killed mid-flush leaves its temporary file behind
   ReadResult primary = ReadSettingsFile(path_);
   if (primary.kind == ReadResult::Kind::Sound) {
     values_ = std::move(primary.values);
@@ -639,36 +536,8 @@ bool SettingsStore::SaveLocked() {
     return fail(fmt::format("the data is {} bytes, over the {} MiB limit", bytes.size(),
                             kMaxFileBytes / (1024 * 1024)));
   }
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (ec) return fail(fmt::format("creating folder {}: {}", folder_.string(), ec.message()));
-
   std::string error;
-  fs::path tmp;
-  if (!WriteTemp(folder_, fileName_, bytes, tmp, error)) return fail(error);
-  const auto abandon = [&](const std::string& what) {
-    ::unlink(tmp.c_str());
-    return fail(what);
-  };
-
-  // Order matters for a crash at any instant: the backup takes the old file under its own
-  // name first, so the target and the backup are each always a complete file.
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0) {
-    fs::path second;
-    if (!SecondName(folder_, fileName_, path_, second, error)) return abandon(error);
-    if (::rename(second.c_str(), backupPath_.c_str()) != 0) {
-      int err = errno;
-      ::unlink(second.c_str());
-      return abandon(fmt::format("keeping the backup {}: {}", backupPath_.string(), ErrnoText(err)));
-    }
-  } else if (errno != ENOENT) {
-    return abandon(fmt::format("checking {}: {}", path_.string(), ErrnoText(errno)));
-  }
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-    return abandon(fmt::format("renaming {} over it: {}", tmp.string(), ErrnoText(errno)));
-  }
-  if (!SyncFolder(folder_, error)) return fail(error);
+  if (!WriteFileSafely(path_, bytes, error, {.backup = backupPath_})) return fail(error);
   dirty_ = false;
   return true;
 }
