@@ -5,10 +5,10 @@
 // Screen points are in pixels with the origin at the bottom-left, y up; viewport points are
 // the same in 0..1. A projected point's z is its depth in front of the camera in world units
 // (negative behind it). The camera looks along its transform's +z; scale is ignored.
-#include "platform/math/ray.h"
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
 #include "platform/math/math.h"
+#include "platform/math/ray.h"
 
 #include <array>
 #include <glm/glm.hpp>

@@ -5,8 +5,8 @@
 // Ray casts see the scene as it is now: transforms moved by code since the last physics step
 // are taken into account. A ray that starts inside a collider does not hit that collider.
 // Trigger colliders are hit unless the query says otherwise (or queriesHitTriggers is false).
-#include "platform/math/ray.h"
 #include "platform/core/object.h"
+#include "platform/math/ray.h"
 #include "platform/physics/layer_mask.h"
 
 #include <glm/glm.hpp>

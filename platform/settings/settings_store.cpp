@@ -568,7 +568,8 @@ namespace {
 // Every engine gets its store from here (core does not include settings/).
 const bool kServiceInstalled = [] {
   Engine::Services().settings = [](const EngineOptions& o) {
-    return std::make_shared<SettingsStore>(o.settingsFolder.value_or(SettingsStore::DefaultFolder(o.applicationName)));
+    return std::make_shared<SettingsStore>(
+        o.settingsFolder.value_or(SettingsStore::DefaultFolder(o.applicationName)));
   };
   return true;
 }();
