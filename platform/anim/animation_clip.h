@@ -1,15 +1,20 @@
 #pragma once
-// What a clip means to the game without a skeleton: its length, whether it loops, how far
-// it carries the character (root motion, as velocities) and the named events on its time line.
+// A clip: its length, whether it loops, how far it carries the character (root motion, as
+// velocities), the named events on its time line and, for a skeleton, bone curves.
 // Clips live in anim/clips/<name>.json or inline in a controller's state:
 //   {"length": 1.0, "loop": true,
 //    "rootVelocity": {"z": {"param": "Forward", "scale": 2.0}},
 //    "turnRate": {"param": "Turn", "points": [[-3.14, -120], [3.14, 120]]},
-//    "events": [{"time": 0.5, "call": "Footstep", "arg": {"int": 1}}]}
+//    "events": [{"time": 0.5, "call": "Footstep", "arg": {"int": 1}}],
+//    "bones": {"LeftUpperLeg": {"rotation": [[0, -20, 0, 0], [0.5, 20, 0, 0]]},
+//              "Hips": {"position": [[0, 0, 0.95, 0]], "quaternion": [[0, 0, 0, 0, 1]]}}}
+// Bone keys are [time, x, y, z] (rotations as Euler degrees) or [time, x, y, z, w] (quaternions),
+// local to the bone's parent; positions are for the avatar's own proportions.
 #include "platform/core/event_list.h"
 #include "platform/core/registry.h"
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -43,6 +48,15 @@ struct AnimationEvent {
   ArgValue arg;
 };
 
+// The keys of one bone, by strictly increasing time within the clip.
+struct BoneCurve {
+  std::string bone;
+  std::vector<float> rotationTimes;
+  std::vector<glm::quat> rotations;  // each on the same side as the one before
+  std::vector<float> positionTimes;
+  std::vector<glm::vec3> positions;
+};
+
 struct AnimationClip {
   static constexpr const char* kAssetKind = "AnimationClip";
   std::string name;
@@ -52,6 +66,7 @@ struct AnimationClip {
   ParamDrivenValue rootVelocity[3];
   ParamDrivenValue turnRate;           // degrees per second about the character's up axis
   std::vector<AnimationEvent> events;  // by time
+  std::vector<BoneCurve> bones;        // by bone name
 
   bool hasRootMotion() const {
     return !rootVelocity[0].zero() || !rootVelocity[1].zero() || !rootVelocity[2].zero() || !turnRate.zero();

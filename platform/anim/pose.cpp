@@ -1,0 +1,123 @@
+#include "platform/anim/pose.h"
+
+#include "platform/scene/avatar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hl {
+
+void Pose::CopyFrom(const Pose& other) {
+  std::copy(other.rotations.begin(), other.rotations.end(), rotations.begin());
+  std::copy(other.positions.begin(), other.positions.end(), positions.begin());
+}
+
+std::vector<int> BindCurves(const AnimationClip& clip, const Avatar& avatar) {
+  std::vector<int> out;
+  out.reserve(clip.bones.size());
+  for (const BoneCurve& c : clip.bones) out.push_back(avatar.BoneIndex(c.bone));
+  return out;
+}
+
+float ClipTime(float time, float length, bool loop) {
+  if (!(length > 0.0f)) return 0.0f;
+  if (!loop) return std::clamp(time, 0.0f, length);
+  float t = std::fmod(time, length);
+  if (t < 0.0f) t += length;
+  return t >= length ? 0.0f : t;  // fmod of a value just under a multiple can round up
+}
+
+glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b0, float t) {
+  float d = glm::dot(a, b0);
+  glm::quat b = d < 0.0f ? -b0 : b0;
+  d = std::fabs(d);
+  if (d > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);  // nearly equal: lerp is exact enough
+  const float theta = std::acos(d);
+  const float s = std::sin(theta);
+  return (a * std::sin((1.0f - t) * theta) + b * std::sin(t * theta)) / s;
+}
+
+namespace {
+
+// The pair of keys around t and the factor between them; i == j when one key holds.
+struct KeySpan {
+  size_t i = 0, j = 0;
+  float u = 0.0f;
+};
+
+KeySpan Find(const std::vector<float>& times, float t, float length, bool loop) {
+  const size_t n = times.size();
+  KeySpan s;
+  if (n <= 1) return s;
+  if (t < times.front() || t >= times.back()) {
+    if (!loop) {
+      s.i = s.j = t < times.front() ? 0 : n - 1;
+      return s;
+    }
+    // The wrap from the last key round to the first.
+    const float from = times.back();
+    const float to = times.front() + length;
+    const float at = t < times.front() ? t + length : t;
+    s.i = n - 1;
+    s.j = 0;
+    s.u = to > from ? std::clamp((at - from) / (to - from), 0.0f, 1.0f) : 0.0f;
+    return s;
+  }
+  const size_t j = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  s.i = j - 1;
+  s.j = j;
+  const float span = times[j] - times[j - 1];
+  s.u = span > 0.0f ? (t - times[j - 1]) / span : 0.0f;
+  return s;
+}
+
+}  // namespace
+
+glm::quat SampleRotation(const BoneCurve& c, float t, float length, bool loop) {
+  if (c.rotations.empty()) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const KeySpan s = Find(c.rotationTimes, t, length, loop);
+  if (s.i == s.j || s.u == 0.0f) return c.rotations[s.i];
+  return SlerpShortest(c.rotations[s.i], c.rotations[s.j], s.u);
+}
+
+glm::vec3 SamplePosition(const BoneCurve& c, float t, float length, bool loop) {
+  if (c.positions.empty()) return glm::vec3(0.0f);
+  const KeySpan s = Find(c.positionTimes, t, length, loop);
+  if (s.i == s.j || s.u == 0.0f) return c.positions[s.i];
+  return c.positions[s.i] + (c.positions[s.j] - c.positions[s.i]) * s.u;
+}
+
+void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, float time, bool loop,
+                float positionScale, Pose& pose, uint8_t* touched) {
+  const float t = ClipTime(time, clip.length, loop);
+  const size_t n = std::min(curveBones.size(), clip.bones.size());
+  for (size_t k = 0; k < n; ++k) {
+    const int b = curveBones[k];
+    if (b < 0) continue;
+    const BoneCurve& c = clip.bones[k];
+    const auto bi = static_cast<size_t>(b);
+    if (!c.rotations.empty()) pose.rotations[bi] = SampleRotation(c, t, clip.length, loop);
+    if (!c.positions.empty()) pose.positions[bi] = SamplePosition(c, t, clip.length, loop) * positionScale;
+    if (touched) touched[bi] = 1;
+  }
+}
+
+void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask) {
+  if (w <= 0.0f) return;
+  const size_t n = pose.size();
+  if (w >= 1.0f) {
+    for (size_t b = 0; b < n; ++b) {
+      if (mask && !mask[b]) continue;
+      pose.rotations[b] = other.rotations[b];
+      pose.positions[b] = other.positions[b];
+    }
+    return;
+  }
+  for (size_t b = 0; b < n; ++b) {
+    if (mask && !mask[b]) continue;
+    pose.rotations[b] = SlerpShortest(pose.rotations[b], other.rotations[b], w);
+    pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
+  }
+}
+
+}  // namespace hl

@@ -1,0 +1,52 @@
+#pragma once
+// A skeleton's pose (one local rotation and position per avatar bone), sampled from the bone
+// curves of clips and blended. Buffers are sized when a skeleton binds and reused after that:
+// nothing here allocates.
+#include "platform/anim/animation_clip.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <vector>
+
+namespace hl {
+
+struct Avatar;
+
+struct Pose {
+  std::vector<glm::quat> rotations;
+  std::vector<glm::vec3> positions;
+
+  size_t size() const { return rotations.size(); }
+  void CopyFrom(const Pose& other);  // same size; no allocation
+};
+
+// Which avatar bone each of a clip's curves drives; -1 where the avatar has no such bone.
+std::vector<int> BindCurves(const AnimationClip& clip, const Avatar& avatar);
+
+// Clip time for a playback time: wrapped into [0, length) when looping, held at the ends
+// otherwise.
+float ClipTime(float time, float length, bool loop);
+
+// Shortest-way spherical interpolation, t not clamped (the caller's weights are 0..1).
+glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b, float t);
+
+// The keys' value at clip time t. Between two keys rotations are interpolated spherically and
+// positions linearly; past the last key of a looping clip the value moves on to the first
+// key, reached at its time plus the length, so the loop has no seam. A clip that does not
+// loop holds its first and last keys.
+glm::quat SampleRotation(const BoneCurve& curve, float t, float length, bool loop);
+glm::vec3 SamplePosition(const BoneCurve& curve, float t, float length, bool loop);
+
+// Writes the clip's curves at playback time `time` into the bones they drive (the others keep
+// what the pose had). Position keys are scaled by positionScale (the figure's size against its
+// avatar's). Bones driven by the clip get a 1 in `touched` when that is given.
+void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, float time, bool loop,
+                float positionScale, Pose& pose, uint8_t* touched = nullptr);
+
+// pose <- pose blended towards `other` by w on every bone whose mask entry is non-zero (all
+// bones for a null mask).
+void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask = nullptr);
+
+}  // namespace hl

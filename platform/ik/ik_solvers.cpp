@@ -1,0 +1,88 @@
+#include "platform/ik/ik_solvers.h"
+
+#include "platform/core/transform.h"
+
+#include <glm/gtx/norm.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace hl {
+namespace {
+
+constexpr float kTiny = 1e-6f;
+
+// Any unit direction at right angles to a unit vector.
+glm::vec3 AnyPerpendicular(glm::vec3 v) {
+  glm::vec3 axis = std::fabs(v.x) < 0.9f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+  return glm::normalize(glm::cross(v, axis));
+}
+
+}  // namespace
+
+glm::quat FromToRotation(glm::vec3 from, glm::vec3 to) {
+  const float lf = glm::length(from), lt = glm::length(to);
+  if (lf < kTiny || lt < kTiny) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  from /= lf;
+  to /= lt;
+  const float d = glm::dot(from, to);
+  if (d >= 1.0f - 1e-7f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  if (d <= -1.0f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(from));
+  const glm::vec3 c = glm::cross(from, to);
+  // Half-way quaternion: (1 + d, c) normalised is the rotation by the angle between them.
+  return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
+}
+
+TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLength, glm::vec3 target,
+                             glm::vec3 bendHint) {
+  TwoBoneSolution s;
+  const float a = std::max(upperLength, 0.0f), b = std::max(lowerLength, 0.0f);
+  glm::vec3 toTarget = target - root;
+  float dist = glm::length(toTarget);
+  glm::vec3 dir = dist > kTiny ? toTarget / dist : glm::vec3(0, -1, 0);
+  // The bend direction: the hint's part at right angles to the reach.
+  glm::vec3 bend = bendHint - dir * glm::dot(bendHint, dir);
+  bend = glm::length2(bend) > kTiny * kTiny ? glm::normalize(bend) : AnyPerpendicular(dir);
+
+  const float reach = a + b;
+  const float minReach = std::fabs(a - b);
+  s.reached = dist <= reach && dist >= minReach;
+  const float d = std::clamp(dist, std::max(minReach, kTiny), reach);
+  // Law of cosines: the angle at the root between the reach and the upper bone.
+  float cosA = (a > kTiny && d > kTiny && d < reach) ? (a * a + d * d - b * b) / (2.0f * a * d) : 1.0f;
+  cosA = std::clamp(cosA, -1.0f, 1.0f);
+  const float sinA = std::sqrt(std::max(0.0f, 1.0f - cosA * cosA));
+  s.mid = root + dir * (a * cosA) + bend * (a * sinA);
+  s.end = root + dir * d;
+  return s;
+}
+
+TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
+                             glm::vec3 bendHint) {
+  const glm::vec3 root = upper.position();
+  const glm::vec3 mid = lower.position();
+  const glm::vec3 tip = end.position();
+  const TwoBoneSolution s =
+      SolveTwoBone(root, glm::length(mid - root), glm::length(tip - mid), target, bendHint);
+  upper.setRotation(FromToRotation(mid - root, s.mid - root) * upper.rotation());
+  const glm::vec3 midNow = lower.position();
+  const glm::vec3 tipNow = end.position();
+  lower.setRotation(FromToRotation(tipNow - midNow, s.end - midNow) * lower.rotation());
+  return s;
+}
+
+glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, float maxDegrees) {
+  if (glm::length2(desired) < kTiny * kTiny) return reference;
+  if (glm::length2(reference) < kTiny * kTiny) return glm::normalize(desired);
+  reference = glm::normalize(reference);
+  desired = glm::normalize(desired);
+  const float limit = glm::radians(std::clamp(maxDegrees, 0.0f, 180.0f));
+  const float angle = std::acos(std::clamp(glm::dot(reference, desired), -1.0f, 1.0f));
+  if (angle <= limit) return desired;
+  // Turn the reference towards the desired direction by the limit, in their common plane.
+  glm::vec3 side = desired - reference * glm::dot(desired, reference);
+  side = glm::length2(side) > kTiny * kTiny ? glm::normalize(side) : AnyPerpendicular(reference);
+  return glm::normalize(reference * std::cos(limit) + side * std::sin(limit));
+}
+
+}  // namespace hl

@@ -1,0 +1,39 @@
+#pragma once
+// The IK solvers' math, on world positions and rotations, apart from any component: analytic
+// two-bone IK, a direction limited to a cone, and the shortest turn between two directions.
+// Everything is deterministic: the same input gives the same output bit for bit.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace hl {
+
+class Transform;
+
+// The shortest rotation taking direction `from` onto `to` (neither need be unit); identity
+// when either is zero; a half turn about some perpendicular when they are opposite.
+glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
+
+struct TwoBoneSolution {
+  glm::vec3 mid{0.0f};  // where the middle joint (elbow, knee) goes
+  glm::vec3 end{0.0f};  // where the end (hand, foot) goes
+  bool reached = false;  // false: the target was out of reach and the chain points straight at it
+};
+
+// Places the middle and end joints of a chain rooted at `root` with bones of the given lengths
+// so that the end lands on `target`, the chain bending in the plane of the target and
+// `bendHint` (a direction the middle joint should point towards). An unreachable target gets
+// the chain stretched straight towards it; a target on the root keeps a tiny reach.
+TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLength, glm::vec3 target,
+                             glm::vec3 bendHint);
+
+// Turns `upper` and `lower` (world rotations; their children follow) so that `end`, a child
+// of `lower`, lands on target: the upper bone's turn is applied first, then the lower's.
+// Returns the solution used. Lengths come from the bones' current positions.
+TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
+                             glm::vec3 bendHint);
+
+// `desired` turned back towards `reference` until it is at most maxDegrees away from it.
+// Unit directions in and out; a zero input gives the other one back.
+glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, float maxDegrees);
+
+}  // namespace hl
