@@ -7,6 +7,8 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/struct_codec.h"
 #include "platform/core/transform.h"
+#include "platform/ik/ik_solvers.h"
+#include "platform/math/math.h"
 #include "platform/physics/physics.h"
 
 #include <fmt/format.h>
@@ -120,35 +122,75 @@ Json FieldCodec<IKEffector>::Write(const IKEffector& e) { return detail::WriteSt
 
 // ---- FullBodyIK ---------------------------------------------------------------------------
 
+namespace {
+
+// The bone's parent when it is still below the solver's object.
+Transform* ParentWithin(Component& owner, Transform* bone) {
+  Transform* p = bone ? bone->parent() : nullptr;
+  return p && p != &owner.transform() && p->IsChildOf(&owner.transform()) ? p : nullptr;
+}
+
+}  // namespace
+
 void FullBodyIK::Start() { Bind(); }
 
+void FullBodyIK::BindArm(Arm& arm, const char* field, const std::string& name) {
+  Transform* hand = FindBone(*this, "FullBodyIK", field, name);
+  Transform* lower = ParentWithin(*this, hand);
+  Transform* upper = ParentWithin(*this, lower);
+  if (hand && !upper)
+    LogErrorf("FullBodyIK on '{}': {} '{}' needs a lower and an upper arm above it", gameObject().path(), field,
+              name);
+  arm.hand.Bind(upper ? hand : nullptr);
+  arm.lower.Bind(upper ? lower : nullptr);
+  arm.upper.Bind(upper);
+}
+
 void FullBodyIK::Bind() {
-  leftHand_.Bind(FindBone(*this, "FullBodyIK", "leftHandBone", leftHandBone));
-  rightHand_.Bind(FindBone(*this, "FullBodyIK", "rightHandBone", rightHandBone));
+  BindArm(left_, "leftHandBone", leftHandBone);
+  BindArm(right_, "rightHandBone", rightHandBone);
   bound_ = true;
 }
 
 void FullBodyIK::LateUpdate() {
   if (!bound_) Bind();
-  SolveHand(leftHand_, leftHand);
-  SolveHand(rightHand_, rightHand);
+  SolveHand(left_, leftHand, -1.0f);
+  SolveHand(right_, rightHand, 1.0f);
 }
 
-void FullBodyIK::SolveHand(detail::BonePose& pose, const IKEffector& effector) {
-  Transform* bone = pose.bone();
-  if (!bone) return;
-  pose.Begin();
+void FullBodyIK::SolveHand(Arm& arm, const IKEffector& effector, float side) {
+  Transform* hand = arm.hand.bone();
+  Transform* lower = arm.lower.bone();
+  Transform* upper = arm.upper.bone();
+  if (!hand || !lower || !upper) return;
+  arm.upper.Begin();
+  arm.lower.Begin();
+  arm.hand.Begin();
   Transform* target = effector.target.get();
-  float pw = target ? Weight01(effector.positionWeight) : 0.0f;
-  float rw = target ? Weight01(effector.rotationWeight) : 0.0f;
-  if (pw > 0.0f) bone->setPosition(glm::mix(bone->position(), target->position(), pw));
-  if (rw > 0.0f) bone->setRotation(Blend(bone->rotation(), target->rotation(), rw));
-  pose.End();
+  const float pw = target ? Weight01(effector.positionWeight) : 0.0f;
+  const float rw = target ? Weight01(effector.rotationWeight) : 0.0f;
+  if (pw > 0.0f || rw > 0.0f) {
+    const glm::quat handRotation = hand->rotation();
+    if (pw > 0.0f) {
+      const glm::vec3 goal = glm::mix(hand->position(), target->position(), pw);
+      // Elbows point down, back and a little out from the body.
+      const glm::vec3 hint = transform().rotation() * glm::vec3(0.35f * side, -0.6f, -1.0f);
+      ApplyTwoBone(*upper, *lower, *hand, goal, hint);
+    }
+    // The hand keeps its animated world rotation while the arm moves, then turns to the target.
+    hand->setRotation(rw > 0.0f ? Blend(handRotation, target->rotation(), rw) : handRotation);
+  }
+  arm.upper.End();
+  arm.lower.End();
+  arm.hand.End();
 }
 
 void FullBodyIK::OnDisable() {
-  leftHand_.Restore();
-  rightHand_.Restore();
+  for (Arm* arm : {&left_, &right_}) {
+    arm->hand.Restore();
+    arm->lower.Restore();
+    arm->upper.Restore();
+  }
 }
 
 std::vector<IKDebugTarget> FullBodyIK::DebugTargets() const {
@@ -168,7 +210,9 @@ std::vector<IKDebugTarget> FullBodyIK::DebugTargets() const {
 void LookAtIK::Start() { Bind(); }
 
 void LookAtIK::Bind() {
-  head_.Bind(FindBone(*this, "LookAtIK", "headBone", headBone));
+  Transform* head = FindBone(*this, "LookAtIK", "headBone", headBone);
+  head_.Bind(head);
+  neck_.Bind(ParentWithin(*this, head));
   bound_ = true;
 }
 
@@ -176,20 +220,33 @@ void LookAtIK::LateUpdate() {
   if (!bound_) Bind();
   Transform* head = head_.bone();
   if (!head) return;
+  Transform* neck = neck_.bone();
+  if (neck) neck_.Begin();
   head_.Begin();
   Transform* t = target.get();
-  float w = t ? Weight01(weight) : 0.0f;
-  glm::vec3 dir = t ? t->position() - head->position() : glm::vec3(0.0f);
-  glm::vec3 horizontal(dir.x, 0.0f, dir.z);
-  // Straight above or below there is no facing to turn to.
-  if (w > 0.0f && glm::length2(dir) > 1e-10f && glm::length2(horizontal) > 1e-10f) {
-    glm::quat facing = glm::quatLookAtLH(glm::normalize(dir), glm::vec3(0, 1, 0));
-    head->setRotation(Blend(head->rotation(), facing, w));
+  const float w = t ? Weight01(weight) : 0.0f;
+  const glm::vec3 dir = t ? t->position() - head->position() : glm::vec3(0.0f);
+  if (w > 0.0f && glm::length2(dir) > 1e-10f) {
+    // The cone is centred on the body below the neck, so an animated head turn cannot widen it.
+    Transform* body = neck && neck->parent() ? neck->parent() : &transform();
+    const glm::vec3 facing = body->rotation() * glm::vec3(0, 0, 1);
+    const float limit = std::isfinite(maxAngle) ? maxAngle : 0.0f;
+    const glm::vec3 look = LimitDirection(facing, dir, limit);
+    const glm::quat turn = Slerp(glm::quat(1, 0, 0, 0),
+                                         FromToRotation(head->rotation() * glm::vec3(0, 0, 1), look), w);
+    // The neck takes part of the turn and the head the rest.
+    const glm::quat neckTurn = neck ? Slerp(glm::quat(1, 0, 0, 0), turn, 0.4f) : glm::quat(1, 0, 0, 0);
+    if (neck) neck->setRotation(neckTurn * neck->rotation());
+    head->setRotation(turn * glm::inverse(neckTurn) * head->rotation());
   }
   head_.End();
+  if (neck) neck_.End();
 }
 
-void LookAtIK::OnDisable() { head_.Restore(); }
+void LookAtIK::OnDisable() {
+  head_.Restore();
+  neck_.Restore();
+}
 
 std::vector<IKDebugTarget> LookAtIK::DebugTargets() const {
   std::vector<IKDebugTarget> out;
@@ -249,39 +306,82 @@ void HandPoser::OnDisable() { RestoreAll(); }
 
 void Grounder::Start() { Bind(); }
 
+void Grounder::BindLeg(Leg& leg, const char* field, const std::string& name) {
+  Transform* foot = FindBone(*this, "Grounder", field, name);
+  Transform* lower = ParentWithin(*this, foot);
+  Transform* upper = ParentWithin(*this, lower);
+  leg.foot.Bind(foot);
+  leg.lower.Bind(upper ? lower : nullptr);
+  leg.upper.Bind(upper);
+}
+
 void Grounder::Bind() {
-  feet_[0].Bind(FindBone(*this, "Grounder", "leftFootBone", leftFootBone));
-  feet_[1].Bind(FindBone(*this, "Grounder", "rightFootBone", rightFootBone));
+  BindLeg(legs_[0], "leftFootBone", leftFootBone);
+  BindLeg(legs_[1], "rightFootBone", rightFootBone);
+  // The hips carry both legs; with legs under different parents none is lowered.
+  Transform* hips = legs_[0].upper.bone() ? legs_[0].upper.bone()->parent() : nullptr;
+  if (legs_[1].upper.bone() && legs_[1].upper.bone()->parent() != hips) hips = nullptr;
+  if (hips && hips != &transform() && !hips->IsChildOf(&transform())) hips = nullptr;
+  hips_.Bind(hips != &transform() ? hips : nullptr);
   bound_ = true;
 }
 
 void Grounder::LateUpdate() {
   if (!bound_) Bind();
-  Ground(feet_[0], 0);
-  Ground(feet_[1], 1);
-}
-
-void Grounder::Ground(detail::BonePose& pose, int foot) {
-  grounded_[foot] = false;
-  Transform* bone = pose.bone();
-  if (!bone) return;
-  pose.Begin();
-  glm::vec3 p = bone->position();
-  float up = std::max(rayHeight, 0.0f);
-  float down = std::max(maxDrop, 0.0f);
-  RaycastHit hit;
-  if (Physics::Raycast(p + glm::vec3(0, up, 0), glm::vec3(0, -1, 0), hit, up + down, layers,
-                       QueryTriggerInteraction::Ignore)) {
-    bone->setPosition({p.x, hit.point.y + footOffset, p.z});
-    grounded_[foot] = true;
-    hits_[foot] = hit.point;
+  if (hips_.bone()) hips_.Begin();
+  for (Leg& leg : legs_) {
+    if (leg.upper.bone()) leg.upper.Begin();
+    if (leg.lower.bone()) leg.lower.Begin();
+    if (leg.foot.bone()) leg.foot.Begin();
   }
-  pose.End();
+  const float up = std::max(rayHeight, 0.0f);
+  const float down = std::max(maxDrop, 0.0f);
+  const float base = transform().position().y;
+  glm::vec3 goal[2];
+  float lowest = 0.0f;  // how far down the lower foot must go
+  for (int i = 0; i < 2; ++i) {
+    grounded_[i] = false;
+    Transform* foot = legs_[i].foot.bone();
+    if (!foot) continue;
+    const glm::vec3 p = foot->position();
+    RaycastHit hit;
+    if (!Physics::Raycast(p + glm::vec3(0, up, 0), glm::vec3(0, -1, 0), hit, up + down, layers,
+                          QueryTriggerInteraction::Ignore))
+      continue;
+    grounded_[i] = true;
+    hits_[i] = hit.point;
+    goal[i] = {p.x, p.y + (hit.point.y - base) + footOffset, p.z};
+    lowest = std::min(lowest, goal[i].y - p.y);
+  }
+  Transform* hips = hips_.bone();
+  if (hips && lowest < 0.0f) hips->setPosition(hips->position() + glm::vec3(0, lowest, 0));
+  const glm::vec3 knee = transform().rotation() * glm::vec3(0, 0, 1);  // knees bend forward
+  for (int i = 0; i < 2; ++i) {
+    if (!grounded_[i]) continue;
+    Leg& leg = legs_[i];
+    Transform* foot = leg.foot.bone();
+    const glm::quat footRotation = foot->rotation();
+    if (leg.upper.bone())
+      ApplyTwoBone(*leg.upper.bone(), *leg.lower.bone(), *foot, goal[i], knee);
+    else
+      foot->setPosition(goal[i]);
+    foot->setRotation(footRotation);  // the sole stays as the animation set it
+  }
+  for (Leg& leg : legs_) {
+    if (leg.upper.bone()) leg.upper.End();
+    if (leg.lower.bone()) leg.lower.End();
+    if (leg.foot.bone()) leg.foot.End();
+  }
+  if (hips) hips_.End();
 }
 
 void Grounder::OnDisable() {
-  feet_[0].Restore();
-  feet_[1].Restore();
+  for (Leg& leg : legs_) {
+    leg.foot.Restore();
+    leg.lower.Restore();
+    leg.upper.Restore();
+  }
+  hips_.Restore();
   grounded_[0] = grounded_[1] = false;
 }
 
@@ -324,6 +424,7 @@ HL_REGISTER(LookAtIK, Behaviour) {
   t.field("headBone", &LookAtIK::headBone);
   t.field("target", &LookAtIK::target);
   t.field("weight", &LookAtIK::weight).range(0, 1);
+  t.field("maxAngle", &LookAtIK::maxAngle).range(0, 180);
 }
 
 HL_REGISTER(HandPoser, Behaviour) {

@@ -1,23 +1,26 @@
 #pragma once
-// The IK state characters are posed with, and a small stand-in solver behind it. The state is
-// what game code writes: per hand an effector (target, position weight, rotation weight) on
-// FullBodyIK, a HandPoser per hand (pose root, enabled), LookAtIK's weight, and a Grounder
-// switched on and off by its enabled flag. Each solver is a plain blend applied after
-// animation (LateUpdate), not an iterative chain solver.
+// The IK state characters are posed with, and the solvers behind it. The state is what game
+// code writes: per hand an effector (target, position weight, rotation weight) on FullBodyIK,
+// a HandPoser per hand (pose root, enabled), LookAtIK's weight, and a Grounder switched on and
+// off by its enabled flag. The solvers run after animation (LateUpdate):
 //
-// - Hand effector: the hand bone's world position moves towards the target's by
-//   positionWeight (linear) and its world rotation towards the target's by rotationWeight
-//   (spherical). The arm above the hand is not bent.
-// - Look-at: the head bone's world rotation turns towards "facing the target" (+Z at the
-//   target, world up kept) by lookAtWeight.
+// - Hand effector: analytic two-bone IK on the hand's parent (lower arm) and grandparent
+//   (upper arm). The hand reaches the point position-weight of the way from its animated
+//   position to the target's, the elbow bending towards a natural side (down, back and out
+//   from the character); an unreachable point gets the arm stretched straight at it. The hand
+//   then turns towards the target's rotation by the rotation weight.
+// - Look-at: the head and its parent (the neck) turn so the head faces the target, limited to
+//   maxAngle from the facing of the bone above the neck, blended in by weight.
 // - Hand poser: each finger bone's local rotation turns towards that of the bone at the same
 //   path under poseRoot by weight.
-// - Grounder: each foot is put on the ground found by a ray straight down through it.
+// - Grounder: per foot a ray down finds the ground; the foot moves up or down by the ground's
+//   height against the character's own, the hips (the upper legs' parent) are lowered as far
+//   as the lower foot needs, and two-bone leg IK puts each foot there.
 //
-// Every blend starts from the animation pose. When nothing moved a bone since the solver last
+// Every solver starts from the animation pose. When nothing moved a bone since the solver last
 // wrote it (no animator on it), the pose remembered from before that write is used, so the
-// blend stays put instead of creeping to the target frame after frame. Disabling a solver
-// puts back the animation pose it had overwritten.
+// solve stays put instead of creeping frame after frame. Disabling a solver puts back the
+// animation pose it had overwritten.
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/object.h"
@@ -95,18 +98,25 @@ class FullBodyIK final : public Behaviour {
   std::vector<IKDebugTarget> DebugTargets() const;
 
  private:
+  // The hand and the two bones above it.
+  struct Arm {
+    detail::BonePose upper, lower, hand;
+  };
   void Bind();
-  void SolveHand(detail::BonePose& pose, const IKEffector& effector);
-  detail::BonePose leftHand_, rightHand_;
+  void BindArm(Arm& arm, const char* field, const std::string& name);
+  void SolveHand(Arm& arm, const IKEffector& effector, float side);
+  Arm left_, right_;
   bool bound_ = false;
 };
 
-// Head look: the head bone (a named descendant) turns towards the target by `weight`.
+// Head look: the head bone (a named descendant) and its neck turn towards the target by
+// `weight`, never more than maxAngle degrees from the body's facing.
 class LookAtIK final : public Behaviour {
  public:
   std::string headBone;
   Ref<Transform> target;
   float weight = 0.0f;
+  float maxAngle = 70.0f;
 
   void Start() override;
   void LateUpdate() override;
@@ -116,7 +126,7 @@ class LookAtIK final : public Behaviour {
 
  private:
   void Bind();
-  detail::BonePose head_;
+  detail::BonePose head_, neck_;
   bool bound_ = false;
 };
 
@@ -143,8 +153,9 @@ class HandPoser final : public Behaviour {
 };
 
 // Foot grounding; its enabled flag switches it. Each foot's ray starts rayHeight above the
-// animated foot and reaches maxDrop below it; on a hit the foot's height becomes the hit's
-// height plus footOffset. Without a hit the foot keeps its animation pose.
+// animated foot and reaches maxDrop below it; on a hit the foot moves by the hit's height
+// above the character's object, plus footOffset. Without a hit the foot keeps its animation
+// pose. A foot without two bones above it is moved on its own, with no leg IK.
 class Grounder final : public Behaviour {
  public:
   std::string leftFootBone;
@@ -161,9 +172,13 @@ class Grounder final : public Behaviour {
   std::vector<IKDebugTarget> DebugTargets() const;
 
  private:
+  struct Leg {
+    detail::BonePose upper, lower, foot;
+  };
   void Bind();
-  void Ground(detail::BonePose& pose, int foot);
-  detail::BonePose feet_[2];
+  void BindLeg(Leg& leg, const char* field, const std::string& name);
+  Leg legs_[2];
+  detail::BonePose hips_;
   bool grounded_[2] = {false, false};
   glm::vec3 hits_[2] = {glm::vec3(0.0f), glm::vec3(0.0f)};
   bool bound_ = false;

@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,17 +39,23 @@ float AngleBetween(const glm::quat& a, const glm::quat& b) {
 
 class IKTest : public EngineTest {
  protected:
-  // Body at the origin: arm/hand_L at (1, 1, 0), head at (0, 1.6, 0); a target at (3, 1, 2)
-  // turned 90 degrees about +Y.
+  // Body at the origin with a left arm hanging from (-0.2, 1.4, 0): upper arm 0.28, lower arm
+  // 0.26, so hand_L rests at (-0.2, 0.86, 0); a neck at (0, 1.5, 0) with the head above it.
   void SetUp() override {
     body = SceneObject::Create("Body");
-    Transform* arm = &SceneObject::Create("arm", &body->transform())->transform();
-    hand = &SceneObject::Create("hand_L", arm)->transform();
-    hand->setLocalPosition({1, 1, 0});
-    head = &SceneObject::Create("head", &body->transform())->transform();
-    head->setLocalPosition({0, 1.6f, 0});
+    Transform* chest = Bone("Chest", &body->transform(), {0, 1.3f, 0});
+    upper = Bone("UpperArm_L", chest, {-0.2f, 0.1f, 0});
+    lower = Bone("LowerArm_L", upper, {0, -0.28f, 0});
+    hand = Bone("hand_L", lower, {0, -0.26f, 0});
+    neck = Bone("neck", chest, {0, 0.2f, 0});
+    head = Bone("head", neck, {0, 0.1f, 0});
     target = &SceneObject::Create("Target")->transform();
     target->SetPositionAndRotation({3, 1, 2}, Yaw(90));
+  }
+  static Transform* Bone(const char* name, Transform* parent, glm::vec3 at) {
+    Transform* t = &SceneObject::Create(name, parent)->transform();
+    t->setLocalPosition(at);
+    return t;
   }
   FullBodyIK* MakeIK() {
     FullBodyIK* ik = body->AddComponent<FullBodyIK>();
@@ -55,70 +63,132 @@ class IKTest : public EngineTest {
     ik->leftHand.target = target;
     return ik;
   }
+  // An animator putting the arm back to hanging straight every frame.
+  PoseWriter* Animate() {
+    PoseWriter* w = body->AddComponent<PoseWriter>();
+    const glm::quat id(1, 0, 0, 0);
+    w->keys = {{upper, {-0.2f, 0.1f, 0}, id}, {lower, {0, -0.28f, 0}, id}, {hand, {0, -0.26f, 0}, id}};
+    return w;
+  }
 
   SceneObject* body = nullptr;
+  Transform* upper = nullptr;
+  Transform* lower = nullptr;
   Transform* hand = nullptr;
+  Transform* neck = nullptr;
   Transform* head = nullptr;
   Transform* target = nullptr;
 };
 
-TEST_F(IKTest, HandEffectorBlendsBetweenAnimationPoseAndTargetByItsWeights) {
+const glm::vec3 kHandAtRest{-0.2f, 0.86f, 0};
+
+TEST_F(IKTest, ArmReachesTheTargetByItsWeightsWithTheElbowDownAndBack) {
   struct Case {
+    glm::vec3 target;
     float positionWeight, rotationWeight;
-    glm::vec3 position;
+    glm::vec3 hand;  // where the hand must end up
     float yaw;
     bool animated;
   };
-  const glm::vec3 anim{1, 1, 0};
-  for (const Case& c : std::vector<Case>{{0, 0, anim, 0, true},
-                                         {1, 1, {3, 1, 2}, 90, true},
-                                         {0.5f, 0, {2, 1, 1}, 0, true},
-                                         {0, 0.5f, anim, 45, true},
-                                         {0.25f, 1, {1.5f, 1, 0.5f}, 90, true},
-                                         // No animator rewriting the bone: the blend must not
-                                         // creep towards the target frame after frame.
-                                         {0.5f, 0.5f, {2, 1, 1}, 45, false},
-                                         {2.0f, -1.0f, {3, 1, 2}, 0, true}}) {  // clamped
+  const glm::vec3 reach{0.0f, 1.2f, 0.3f};
+  for (const Case& c : std::vector<Case>{
+           {reach, 0, 0, kHandAtRest, 0, true},
+           {reach, 1, 1, reach, 90, true},
+           {reach, 0.5f, 0, (kHandAtRest + reach) * 0.5f, 0, true},  // half way there
+           {reach, 0, 0.5f, kHandAtRest, 45, true},                   // turns, stays put
+           {reach, 1, 0, reach, 0, false},  // no animator: the solve must not creep
+           {reach, 2.0f, -1.0f, reach, 0, true},  // weights read clamped
+       }) {
     SCOPED_TRACE(testing::Message() << c.positionWeight << " " << c.rotationWeight << " " << c.animated);
-    hand->setLocalPosition(anim);
-    hand->setLocalRotation(glm::quat(1, 0, 0, 0));
+    target->SetPositionAndRotation(c.target, Yaw(90));
     FullBodyIK* ik = MakeIK();
     ik->leftHand.positionWeight = c.positionWeight;
     ik->leftHand.rotationWeight = c.rotationWeight;
-    PoseWriter* animator = nullptr;
-    if (c.animated) {
-      animator = body->AddComponent<PoseWriter>();
-      animator->keys = {{hand, anim, glm::quat(1, 0, 0, 0)}};
-    }
+    PoseWriter* animator = c.animated ? Animate() : nullptr;
     Frames(5);
-    EXPECT_NEAR(glm::distance(hand->position(), c.position), 0.0f, 1e-4f);
+    EXPECT_LT(glm::distance(hand->position(), c.hand), 0.001f);
     EXPECT_NEAR(AngleBetween(hand->rotation(), Yaw(c.yaw)), 0.0f, 0.05f);
-    // Disabled, the hand goes back to its animation pose at once.
+    EXPECT_NEAR(glm::distance(upper->position(), lower->position()), 0.28f, 1e-5f);
+    if (c.positionWeight > 0.0f) {
+      // The elbow bends down and back, away from the reach.
+      const glm::vec3 elbow = lower->position() - (upper->position() + hand->position()) * 0.5f;
+      EXPECT_LT(elbow.z, 0.0f);
+    }
+    // Disabled, the arm goes back to its animation pose at once.
     ik->SetEnabled(false);
-    EXPECT_NEAR(glm::distance(hand->position(), anim), 0.0f, 1e-4f);
-    EXPECT_NEAR(AngleBetween(hand->rotation(), glm::quat(1, 0, 0, 0)), 0.0f, 0.05f);
+    EXPECT_LT(glm::distance(hand->position(), kHandAtRest), 1e-4f);
+    EXPECT_NEAR(AngleBetween(upper->rotation(), glm::quat(1, 0, 0, 0)), 0.0f, 0.05f);
     Destroy(ik);
     if (animator) Destroy(animator);
     Frames(1);
   }
 }
 
-TEST_F(IKTest, LookAtTurnsTheHeadTowardsTheTargetByItsWeight) {
+TEST_F(IKTest, ArmStretchesStraightAtAnUnreachableTarget) {
+  for (glm::vec3 at : {glm::vec3(3, 1, 2), glm::vec3(-0.2f, 1.4f, 0), glm::vec3(-0.2f, 3, 0)}) {
+    target->setPosition(at);
+    FullBodyIK* ik = MakeIK();
+    ik->leftHand.positionWeight = 1;
+    PoseWriter* animator = Animate();
+    Frames(2);
+    const glm::vec3 h = hand->position(), e = lower->position(), s = upper->position();
+    ASSERT_TRUE(std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z));
+    if (glm::distance(s, at) > 0.54f) {
+      EXPECT_LT(glm::distance(h, s + glm::normalize(at - s) * 0.54f), 1e-4f);
+      EXPECT_LT(glm::length(glm::cross(e - s, glm::normalize(at - s))), 1e-3f);  // elbow on the line
+    }
+    Destroy(ik);
+    Destroy(animator);
+    Frames(1);
+  }
+}
+
+TEST_F(IKTest, SameInputGivesTheSamePoseBitForBit) {
+  auto solve = [&] {
+    target->SetPositionAndRotation({0.1f, 1.1f, 0.35f}, Yaw(30));
+    FullBodyIK* ik = MakeIK();
+    ik->leftHand.positionWeight = 0.8f;
+    ik->leftHand.rotationWeight = 0.6f;
+    PoseWriter* animator = Animate();
+    Frames(3);
+    std::vector<float> bits;
+    for (Transform* t : {upper, lower, hand})
+      for (int k = 0; k < 4; ++k) bits.push_back(t->localRotation()[k]);
+    Destroy(ik);
+    Destroy(animator);
+    Frames(1);
+    return bits;
+  };
+  const std::vector<float> a = solve(), b = solve();
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+}
+
+TEST_F(IKTest, LookAtTurnsHeadAndNeckByItsWeightWithinTheLimit) {
   LookAtIK* ik = body->AddComponent<LookAtIK>();
   ik->headBone = "head";
-  target->setPosition({5, 1.6f, 0});  // level, to the head's right (+X): 90 degrees of yaw
   ik->target = target;
-  for (auto [weight, yaw] : std::vector<std::pair<float, float>>{{0, 0}, {0.5f, 45}, {1, 90}}) {
-    ik->weight = weight;
+  struct Case {
+    glm::vec3 at;
+    float weight, maxAngle, yaw;
+  };
+  for (const Case& c : std::vector<Case>{{{5, 1.6f, 0}, 0, 70, 0},
+                                         {{5, 1.6f, 0}, 1, 90, 90},
+                                         {{5, 1.6f, 0}, 0.5f, 90, 45},
+                                         {{5, 1.6f, 0}, 1, 70, 70},     // to the right, held at the limit
+                                         {{-1, 1.6f, -5}, 1, 70, -70}}) {  // behind on the left
+    SCOPED_TRACE(testing::Message() << c.weight << " " << c.maxAngle << " " << c.yaw);
+    target->setPosition(c.at);
+    ik->weight = c.weight;
+    ik->maxAngle = c.maxAngle;
     Frames(3);
-    EXPECT_NEAR(AngleBetween(head->rotation(), Yaw(yaw)), 0.0f, 0.05f) << weight;
+    EXPECT_NEAR(AngleBetween(head->rotation(), Yaw(c.yaw)), 0.0f, 0.05f);
+    if (c.weight > 0) {
+      EXPECT_GT(AngleBetween(neck->rotation(), glm::quat(1, 0, 0, 0)), 1.0f);  // the neck takes a share
+    }
   }
-  // A target straight above gives no facing: the head keeps its pose.
   ik->SetEnabled(false);
-  ik->SetEnabled(true);
-  target->setPosition({0, 5, 0});
-  Frames(2);
   EXPECT_NEAR(AngleBetween(head->rotation(), glm::quat(1, 0, 0, 0)), 0.0f, 0.05f);
+  EXPECT_NEAR(AngleBetween(neck->rotation(), glm::quat(1, 0, 0, 0)), 0.0f, 0.05f);
 }
 
 TEST_F(IKTest, HandPoserBlendsFingersTowardsThePoseAndLetsGoWithoutIt) {
@@ -184,12 +254,53 @@ TEST_F(IKTest, GrounderPutsFeetOnTheGroundOnlyWhileEnabled) {
   EXPECT_NEAR(left->position().y, 0.0f, 1e-4f);
 }
 
+TEST_F(IKTest, GrounderPutsAFootOnAStepAndLowersTheHipsForTheOther) {
+  // The character stands 10 cm up, on a step under its left foot; the right foot is over the
+  // floor 10 cm lower. Legs: upper 0.42, lower 0.4, ankles 8 cm above the soles.
+  SceneObject* floor = SceneObject::Create("Floor");
+  floor->AddComponent<BoxCollider>()->size = {10, 1, 10};
+  floor->transform().setPosition({0, -0.5f, 0});  // top at 0
+  SceneObject* step = SceneObject::Create("Step");
+  step->AddComponent<BoxCollider>()->size = {0.58f, 0.1f, 1};
+  step->transform().setPosition({-0.31f, 0.05f, 0});  // top at 0.1, x from -0.6 to -0.02
+  body->transform().setPosition({0, 0.1f, 0});
+  Transform* hips = Bone("Hips", &body->transform(), {0, 0.95f, 0});
+  Transform* feet[2];
+  std::vector<PoseWriter::Key> keys = {{hips, {0, 0.95f, 0}, glm::quat(1, 0, 0, 0)}};
+  for (int i = 0; i < 2; ++i) {
+    const float side = i == 0 ? -1.0f : 1.0f;
+    Transform* up = Bone(i == 0 ? "UpperLeg_L" : "UpperLeg_R", hips, {0.1f * side, -0.05f, 0});
+    Transform* low = Bone(i == 0 ? "LowerLeg_L" : "LowerLeg_R", up, {0, -0.42f, 0});
+    feet[i] = Bone(i == 0 ? "foot_L" : "foot_R", low, {0, -0.4f, 0});
+    keys.push_back({up, {0.1f * side, -0.05f, 0}, glm::quat(1, 0, 0, 0)});
+    keys.push_back({low, {0, -0.42f, 0}, glm::quat(1, 0, 0, 0)});
+    keys.push_back({feet[i], {0, -0.4f, 0}, glm::quat(1, 0, 0, 0)});
+  }
+  body->AddComponent<PoseWriter>()->keys = keys;
+  Grounder* g = body->AddComponent<Grounder>();
+  g->leftFootBone = "foot_L";
+  g->rightFootBone = "foot_R";
+  Frames(3);
+  EXPECT_NEAR(feet[0]->position().y, 0.18f, 1e-3f);  // ankle 8 cm over the step
+  EXPECT_NEAR(feet[1]->position().y, 0.08f, 1e-3f);  // and over the floor
+  EXPECT_NEAR(hips->position().y, 0.95f, 1e-4f);     // 1.05 lowered by the 10 cm
+  EXPECT_NEAR(feet[0]->position().x, -0.1f, 1e-3f);
+  EXPECT_NEAR(feet[0]->position().z, 0.0f, 1e-3f);
+  // The leg on the step bends at the knee, forwards.
+  EXPECT_GT(feet[0]->parent()->position().z, 0.05f);
+  // Off again, the animation pose is back.
+  g->SetEnabled(false);
+  EXPECT_NEAR(hips->position().y, 1.05f, 1e-4f);
+  EXPECT_NEAR(feet[1]->position().y, 0.18f, 1e-4f);
+}
+
 TEST_F(IKTest, BoneNamesThatMatchNothingAreSceneErrorsAndDebugTargetsFollowTheSolver) {
   FullBodyIK* ik = MakeIK();
   ik->rightHandBone = "hand_R";
   ik->rightHand.target = target;
   ik->rightHand.positionWeight = 1.0f;
   ik->leftHand.positionWeight = 0.5f;
+  target->setPosition({3, 1, 2});
   Frames(1);
   EXPECT_TRUE(
       log_.Contains("FullBodyIK on 'Body': rightHandBone 'hand_R' is not a descendant of the object"));
