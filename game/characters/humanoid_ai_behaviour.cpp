@@ -1,0 +1,34 @@
+#include "game/characters/humanoid_ai_behaviour.h"
+
+#include "platform/core/registry.h"
+
+namespace hl {
+namespace {
+const int kAction = AnimationController::StringToHash("Action");
+const int kActionID = AnimationController::StringToHash("ActionID");
+}  // namespace
+
+void HumanoidAIBehaviour::Init() {
+  m_Animator = gameObject().GetComponentInChildren<AnimationController>();
+  SetDefaultState();
+}
+
+void HumanoidAIBehaviour::SetAction(AIActions action, AIActionTrigger* trigger) {
+  TakeOver(action, trigger);
+  if (AnimationController* a = Animator()) {
+    a->SetInteger(kActionID, static_cast<int>(action));
+    a->SetBool(kAction, true);
+  }
+}
+
+void HumanoidAIBehaviour::StopAction() {
+  if (AnimationController* a = Animator()) a->SetBool(kAction, false);
+}
+
+HL_REGISTER(HumanoidAIBehaviour, Behaviour) {
+  RegisterHumanoidFields(t);
+}
+
+HL_REGISTER(AIActionTrigger, Behaviour) { RegisterActionTriggerFields(t); }
+
+}  // namespace hl
