@@ -48,6 +48,11 @@ class SceneObject final : public Object {
   T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T>
   T* GetComponentInParent() const;
+  // Appends the components of kind T on this object and its descendants, depth first in
+  // child order; inactive objects (this one too) and everything under them are skipped
+  // unless includeInactive. The caller's list is reused so per-frame callers allocate nothing.
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   // Adds a component; on an active object it wakes (and is enabled) at once.
   template <class T>
   T* AddComponent();
@@ -108,6 +113,16 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
   for (Transform* child : transform_.children())
     if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
+}
+
+template <class T>
+void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  for (auto& c : components_)
+    if (!c->destroyed())
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (Transform* child : transform_.children())
+    child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T>

@@ -45,6 +45,32 @@ TEST_F(RendererTest, OwnCopiesLeaveTheSharedAssetAndOtherRenderersAlone) {
   EXPECT_EQ(SceneObject::Create("c")->AddComponent<MeshRenderer>()->material(), nullptr);
 }
 
+TEST_F(RendererTest, RenderersOfAnObjectAndItsActiveDescendantsInHierarchyOrder) {
+  SceneObject* root = SceneObject::Create("root");
+  SceneObject* a = SceneObject::Create("a", &root->transform());
+  SceneObject* hidden = SceneObject::Create("hidden", &root->transform());
+  SceneObject* underHidden = SceneObject::Create("underHidden", &hidden->transform());
+  SceneObject* b = SceneObject::Create("b", &a->transform());
+  auto* r0 = root->AddComponent<MeshRenderer>();
+  auto* sprite = root->AddComponent<SpriteRenderer>();
+  auto* ra = a->AddComponent<MeshRenderer>();
+  auto* rb = b->AddComponent<MeshRenderer>();
+  hidden->AddComponent<MeshRenderer>();
+  auto* deep = underHidden->AddComponent<MeshRenderer>();
+  hidden->SetActive(false);
+  std::vector<MeshRenderer*> meshes{nullptr};  // appended to, not cleared
+  root->GetComponentsInChildren(meshes);
+  EXPECT_EQ(meshes, (std::vector<MeshRenderer*>{nullptr, r0, ra, rb}));
+  std::vector<Renderer*> all;
+  root->GetComponentsInChildren(all);
+  EXPECT_EQ(all, (std::vector<Renderer*>{r0, sprite, ra, rb}));
+  all.clear();
+  underHidden->GetComponentsInChildren(all);
+  EXPECT_TRUE(all.empty());
+  underHidden->GetComponentsInChildren(all, true);
+  EXPECT_EQ(all, (std::vector<Renderer*>{deep}));
+}
+
 TEST_F(RendererTest, MaterialFilesAndRendererFieldsLoadWithLocatedErrors) {
   test::WriteFile(
       dir_ / "materials/Glow.json",
