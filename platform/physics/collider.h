@@ -69,13 +69,16 @@ struct CollisionMesh {
   std::vector<glm::vec3> vertices;
   std::vector<int> indices;  // three per triangle
 
-  // Shared meshes by name: "Cube" (unit, centred), "Quad" (unit, in the xy plane, facing -z)
-  // and "Plane" (10 x 10 in the xz plane, facing +y) are built in; games may add their own.
+  // Shared meshes by name, built in with the renderer's primitive names: "Cube" (unit,
+  // centred), "Sphere" (unit diameter), "Capsule" and "Cylinder" (radius 0.5, 2 high along y),
+  // "Quad" (unit, in the xy plane, facing -z) and "Plane" (10 x 10 in the xz plane, facing
+  // +y); games may add their own.
   static void Register(std::string name, CollisionMesh mesh);
   static std::shared_ptr<const CollisionMesh> Find(std::string_view name);
 };
 
-// A mesh as a collider. A non-convex mesh is fine for static colliders and kinematic bodies;
+// A mesh as a collider. With neither `mesh` nor indices it takes the primitive mesh of the
+// object's MeshFilter. A non-convex mesh is fine for static colliders and kinematic bodies;
 // on a dynamic body it is used as its convex hull (with an error line). Ray casts hit front
 // faces only, so a ray starting inside a closed mesh does not hit it.
 class MeshCollider : public Collider {

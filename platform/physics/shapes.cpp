@@ -46,6 +46,60 @@ CollisionMesh MakePlane() {
   return m;
 }
 
+// A closed convex surface of revolution about y: `rings` (y, radius) pairs from bottom to top,
+// the first and last of radius 0 (poles). Triangles are turned to face away from the origin.
+CollisionMesh MakeRevolved(const std::vector<std::pair<float, float>>& rings, int segments) {
+  CollisionMesh m;
+  const float step = 2.0f * std::numbers::pi_v<float> / static_cast<float>(segments);
+  for (auto [y, r] : rings)
+    for (int i = 0; i < segments; ++i)
+      m.vertices.push_back(glm::vec3(r * std::cos(step * i), y, r * std::sin(step * i)));
+  auto at = [&](size_t ring, int i) { return static_cast<int>(ring * segments + (i % segments)); };
+  auto add = [&](int a, int b, int c) {
+    const glm::vec3 &va = m.vertices[a], &vb = m.vertices[b], &vc = m.vertices[c];
+    if (glm::length(glm::cross(vb - va, vc - va)) < 1e-9f) return;  // degenerate at a pole
+    if (glm::dot(glm::cross(vb - va, vc - va), va + vb + vc) < 0.0f) std::swap(b, c);
+    m.indices.insert(m.indices.end(), {a, b, c});
+  };
+  for (size_t k = 0; k + 1 < rings.size(); ++k)
+    for (int i = 0; i < segments; ++i) {
+      add(at(k, i), at(k + 1, i), at(k + 1, i + 1));
+      add(at(k, i), at(k + 1, i + 1), at(k, i + 1));
+    }
+  return m;
+}
+
+// Unit-diameter sphere, like the renderer's primitive.
+CollisionMesh MakeSphere() {
+  std::vector<std::pair<float, float>> rings;
+  constexpr int kRings = 12;
+  for (int k = 0; k <= kRings; ++k) {
+    float a = std::numbers::pi_v<float> * (static_cast<float>(k) / kRings - 0.5f);
+    rings.emplace_back(0.5f * std::sin(a), k == 0 || k == kRings ? 0.0f : 0.5f * std::cos(a));
+  }
+  return MakeRevolved(rings, 16);
+}
+
+// Radius 0.5, 2 high end to end, along y.
+CollisionMesh MakeCapsule() {
+  std::vector<std::pair<float, float>> rings;
+  constexpr int kCap = 6;
+  for (int k = 0; k <= kCap; ++k) {  // bottom cap, pole to equator
+    float a = std::numbers::pi_v<float> * 0.5f * (static_cast<float>(k) / kCap - 1.0f);
+    rings.emplace_back(-0.5f + 0.5f * std::sin(a), k == 0 ? 0.0f : 0.5f * std::cos(a));
+  }
+  for (int k = 0; k <= kCap; ++k) {  // top cap, equator to pole
+    float a = std::numbers::pi_v<float> * 0.5f * static_cast<float>(k) / kCap;
+    rings.emplace_back(0.5f + 0.5f * std::sin(a), k == kCap ? 0.0f : 0.5f * std::cos(a));
+  }
+  return MakeRevolved(rings, 16);
+}
+
+// Radius 0.5, 2 high, along y, with flat ends.
+CollisionMesh MakeCylinder() {
+  return MakeRevolved({{-1.0f, 0.0f}, {-1.0f, 0.5f}, {1.0f, 0.5f}, {1.0f, 0.0f}}, 20);
+}
+
 struct MeshLibrary {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const CollisionMesh>, std::less<>> meshes;
@@ -53,6 +107,9 @@ struct MeshLibrary {
     meshes["Cube"] = std::make_shared<const CollisionMesh>(MakeCube());
     meshes["Quad"] = std::make_shared<const CollisionMesh>(MakeQuad());
     meshes["Plane"] = std::make_shared<const CollisionMesh>(MakePlane());
+    meshes["Sphere"] = std::make_shared<const CollisionMesh>(MakeSphere());
+    meshes["Capsule"] = std::make_shared<const CollisionMesh>(MakeCapsule());
+    meshes["Cylinder"] = std::make_shared<const CollisionMesh>(MakeCylinder());
   }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/physics/ray_shapes.h"
+#include "platform/render/renderer.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -386,6 +387,10 @@ ShapeParams WorldImpl::CurrentParams(const ColliderSlot& s) const {
       bool onDynamicBody = s.owner && !s.owner->rb->isKinematic && !c.isTrigger;
       p.convex = m.convex || onDynamicBody;
       p.meshName = m.mesh;
+      // Given no mesh of its own, the collider takes the shape of the object's primitive mesh.
+      if (m.mesh.empty() && m.indices.empty())
+        if (const MeshFilter* f = c.GetComponent<MeshFilter>())
+          p.meshName = EnumNames<PrimitiveMesh>::names[static_cast<size_t>(f->mesh)];
       p.vertexData = m.vertices.data();
       p.vertexCount = m.vertices.size();
       p.indexData = m.indices.data();

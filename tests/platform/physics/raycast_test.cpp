@@ -3,6 +3,7 @@
 #include "tests/platform/physics/physics_fixture.h"
 
 #include "platform/core/registry.h"
+#include "platform/render/renderer.h"
 
 namespace hl::test {
 namespace {
@@ -161,6 +162,33 @@ TEST_F(PhysicsTest, RayShapesGiveExactEntryPointsAndSkipTheirInside) {
     EXPECT_NEAR(glm::length(hit.point - (c.origin + c.dir * c.distance)), 0.0f, 5e-5f) << c.what;
     EXPECT_NEAR(glm::length(hit.normal - c.normal), 0.0f, 1e-4f) << c.what;
   }
+}
+
+TEST_F(PhysicsTest, MeshColliderWithoutMeshDataTakesTheObjectsPrimitiveMesh) {
+  SceneObject* ball = Object("Ball", {0, 0, 0});
+  ball->AddComponent<MeshFilter>()->mesh = PrimitiveMesh::Sphere;
+  ball->AddComponent<MeshCollider>();
+  SceneObject* can = Object("Can", {0, 0, 20});
+  auto* canMesh = can->AddComponent<MeshFilter>();
+  canMesh->mesh = PrimitiveMesh::Cylinder;
+  can->AddComponent<MeshCollider>();
+  SceneObject* pill = Object("Pill", {0, 0, 40});
+  pill->AddComponent<MeshFilter>()->mesh = PrimitiveMesh::Capsule;
+  pill->AddComponent<MeshCollider>();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({-10, 0, 0}, {1, 0, 0}, hit, 50.0f));
+  EXPECT_EQ(hit.collider->gameObject().name(), "Ball");
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+  ASSERT_TRUE(Physics::Raycast({0, 5, 20}, {0, -1, 0}, hit, 50.0f));
+  EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);  // the flat top at y = 1
+  ASSERT_TRUE(Physics::Raycast({0, 5, 40}, {0, -1, 0}, hit, 50.0f));
+  EXPECT_NEAR(hit.distance, 4.0f, 1e-4f);  // the top pole
+  ASSERT_TRUE(Physics::Raycast({-10, 0.3f, 40}, {1, 0, 0}, hit, 50.0f));
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);  // the straight side
+  canMesh->mesh = PrimitiveMesh::Cube;     // the shape follows the filter
+  ASSERT_TRUE(Physics::Raycast({0, 5, 20}, {0, -1, 0}, hit, 50.0f));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
 }
 
 TEST_F(PhysicsTest, BadRaysAndBadMeshDataAreRefused) {
