@@ -7,6 +7,8 @@ namespace hl {
 
 // A uniformly random integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
 int RandomRange(int minInclusive, int maxExclusive);
+// A uniformly random float in [minInclusive, maxInclusive]; minInclusive when the range is empty.
+float RandomRange(float minInclusive, float maxInclusive);
 void SeedRandom(uint32_t seed);
 
 }  // namespace hl

@@ -1,9 +1,11 @@
 // Math helpers: Euler order and decomposition, look rotations, rounding, damping, the
 // nearly-equal test and the smaller helpers whose edges game code leans on.
 #include "platform/math/math.h"
+#include "platform/math/random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -264,6 +266,22 @@ TEST(ScalarHelpers, EdgesThatGameCodeRelies) {
   EXPECT_TRUE(Near(kUp, Normalized({0, 1e-3f, 0})));
   EXPECT_TRUE(Near({1, 0, 1}, ProjectOnPlane({1, 5, 1}, kUp * 2.0f)));
   EXPECT_TRUE(Near({1, 5, 1}, ProjectOnPlane({1, 5, 1}, kZero)));
+}
+
+TEST(Random, FloatRangeStaysInsideBothEndsAndEmptyRangesGiveTheMinimum) {
+  SeedRandom(7);
+  float lo = 1.0f, hi = 0.0f;
+  for (int i = 0; i < 2000; ++i) {
+    float r = RandomRange(0.0f, 0.3f);
+    ASSERT_GE(r, 0.0f);
+    ASSERT_LE(r, 0.3f);
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+  }
+  EXPECT_LT(lo, 0.01f);
+  EXPECT_GT(hi, 0.29f);
+  EXPECT_EQ(RandomRange(2.0f, 2.0f), 2.0f);
+  EXPECT_EQ(RandomRange(0.0f, -1.0f), 0.0f);
 }
 
 }  // namespace
