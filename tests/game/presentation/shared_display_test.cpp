@@ -14,6 +14,10 @@ TEST(ClockText, MinutesAndSecondsWithHalvesToEvenAndSixtyCarried) {
   } cases[] = {{75, "01:15"},   {59.6f, "01:00"}, {3, "00:03"},   {0, "00:00"},    {0.5f, "00:00"},
                {1.5f, "00:02"}, {2.5f, "00:02"},  {600, "10:00"}, {6000, "100:00"}};
   for (auto& c : cases) EXPECT_EQ(ClockText(c.t), c.text) << c.t;
+  // The seconds field alone: the minutes are dropped, not carried.
+  EXPECT_EQ(ClockSecondsText(75), "15");
+  EXPECT_EQ(ClockSecondsText(59.6f), "00");
+  EXPECT_EQ(ClockSecondsText(5), "05");
 }
 
 TEST(LoadingDisplay, FractionOfNinetyPercentAsWholePercent) {
