@@ -29,6 +29,16 @@ RigidBody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
+namespace {
+MeshCollider::DefaultMeshSource g_defaultMeshSource = nullptr;
+}  // namespace
+
+void MeshCollider::SetDefaultMeshSource(DefaultMeshSource source) { g_defaultMeshSource = source; }
+
+std::string_view MeshCollider::DefaultMesh() const {
+  return g_defaultMeshSource ? g_defaultMeshSource(*this) : std::string_view();
+}
+
 void MeshCollider::SetMesh(std::vector<glm::vec3> v, std::vector<int> i) {
   vertices = std::move(v);
   indices = std::move(i);

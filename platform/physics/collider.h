@@ -94,6 +94,12 @@ class MeshCollider : public Collider {
   void SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices);
   uint64_t meshVersion() const { return meshVersion_; }
 
+  // The library mesh taken when neither `mesh` nor indices are given: the name the installed
+  // source gives (the rendering data, above physics, names the object's primitive mesh), or "".
+  using DefaultMeshSource = std::string_view (*)(const MeshCollider&);
+  static void SetDefaultMeshSource(DefaultMeshSource source);
+  std::string_view DefaultMesh() const;
+
  private:
   uint64_t meshVersion_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
 #include "platform/physics/ray_shapes.h"
-#include "platform/render/renderer.h"
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
@@ -387,10 +386,7 @@ ShapeParams WorldImpl::CurrentParams(const ColliderSlot& s) const {
       bool onDynamicBody = s.owner && !s.owner->rb->isKinematic && !c.isTrigger;
       p.convex = m.convex || onDynamicBody;
       p.meshName = m.mesh;
-      // Given no mesh of its own, the collider takes the shape of the object's primitive mesh.
-      if (m.mesh.empty() && m.indices.empty())
-        if (const MeshFilter* f = c.GetComponent<MeshFilter>())
-          p.meshName = EnumNames<PrimitiveMesh>::names[static_cast<size_t>(f->mesh)];
+      if (m.mesh.empty() && m.indices.empty()) p.meshName = m.DefaultMesh();
       p.vertexData = m.vertices.data();
       p.vertexCount = m.vertices.size();
       p.indexData = m.indices.data();

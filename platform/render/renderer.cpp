@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include "platform/core/registry.h"
+#include "platform/physics/collider.h"
 
 namespace hl {
 
@@ -32,6 +33,17 @@ const Material* Renderer::DrawMaterial(size_t slot) const {
   if (slot < instances_.size() && instances_[slot]) return instances_[slot].get();
   return slot < sharedMaterials.size() ? sharedMaterials[slot].get() : nullptr;
 }
+
+namespace {
+// A mesh collider given no mesh of its own takes the shape of the object's primitive mesh.
+const bool kMeshColliderSource = [] {
+  MeshCollider::SetDefaultMeshSource([](const MeshCollider& c) -> std::string_view {
+    const MeshFilter* f = c.GetComponent<MeshFilter>();
+    return f ? EnumNames<PrimitiveMesh>::names[static_cast<size_t>(f->mesh)] : std::string_view();
+  });
+  return true;
+}();
+}  // namespace
 
 HL_REGISTER(MeshFilter, Component) { t.field("mesh", &MeshFilter::mesh); }
 
