@@ -1,5 +1,6 @@
 #include "game/core/game_manager.h"
 
+#include "game/ads/adds_calling.h"
 #include "platform/app/application.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -64,6 +65,24 @@ void GameManager::GoogleAnalytic(const std::string& Msg) {
   }
 }
 
+void GameManager::ShowAdds() {
+  Log("ShowingAdd");
+  try {
+    AddsCalling::Show_Ads();
+  } catch (...) {
+    Log("ShowAdds");
+  }
+}
+
+void GameManager::RewardedAds() {
+  Log("ShowingRewardedVideo");
+  try {
+    AddsCalling::Show_Rewarded_Ads();
+  } catch (...) {
+    Log("RewardedAds");
+  }
+}
+
 void CarCharacters::ChangePlayer() {
   if (PlayerMeshes.empty()) return;
   const int index = Settings().GetInt("CurrentPlayer", 0);
@@ -88,6 +107,8 @@ HL_REGISTER(GameManager, Behaviour) {
   t.op("UnParent", &GameManager::UnParent);
   t.op("TimeScale", &GameManager::TimeScale);
   t.op("GoogleAnalytic", &GameManager::GoogleAnalytic);
+  t.op("ShowAdds", &GameManager::ShowAdds);
+  t.op("RewardedAds", &GameManager::RewardedAds);
 }
 
 HL_REGISTER(CarCharacters, Behaviour) {

@@ -44,6 +44,9 @@ class GameManager : public Behaviour, public InstanceAccessor<GameManager> {
   void UnParent(Transform* t);
   void TimeScale(float time);
   void GoogleAnalytic(const std::string& Msg);
+  // The advertising hooks: they log, ask the ad facade, and never pass a failure on.
+  void ShowAdds();
+  void RewardedAds();
 };
 
 // Shows the chosen character's model inside a vehicle.

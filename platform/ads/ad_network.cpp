@@ -41,8 +41,8 @@ AdNetwork::AdNetwork(std::string name, std::map<std::string, AdFormat> placement
 
 AdNetwork::~AdNetwork() {
   if (Engine::exists()) {
-    if (SceneObject* p = panel_.get()) Destroy(&RootCanvasOf(*p)->gameObject());
-    if (SceneObject* b = banner_.get()) Destroy(&RootCanvasOf(*b)->gameObject());
+    if (SceneObject* p = panel_.get()) hl::Destroy(&RootCanvasOf(*p)->gameObject());
+    if (SceneObject* b = banner_.get()) hl::Destroy(&RootCanvasOf(*b)->gameObject());
   }
 }
 
@@ -70,6 +70,21 @@ void AdNetwork::Init(const std::string& appKey) {
 void AdNetwork::Configure(const AdNetworkSettings& settings) {
   settings_ = settings;
   pendingFailures_.assign(static_cast<size_t>(std::max(settings.failLoads, 0)), "no fill");
+  pendingShowFailures_ = std::max(settings.failShows, 0);
+}
+
+template <class... A>
+void AdNetwork::Fire(std::function<void(const std::string&, A...)> Callbacks::*which,
+                     const std::string& placement, const A&... args) const {
+  // Copies: a listener may register again or reconfigure the network.
+  if (auto f = callbacks.*which) f(placement, args...);
+  auto it = registered_.find(placement);
+  if (it != registered_.end())
+    if (auto f = it->second.*which) f(placement, args...);
+}
+
+void AdNetwork::Register(const std::string& placement, Callbacks placementCallbacks) {
+  registered_[placement] = std::move(placementCallbacks);
 }
 
 void AdNetwork::FailNextLoad(std::string error) { pendingFailures_.push_back(std::move(error)); }
@@ -78,12 +93,12 @@ void AdNetwork::Load(const std::string& placement) {
   if (!FormatOf(placement)) {
     Record("Load", placement, "unknown placement");
     LogErrorf("Ads: network '{}' has no placement '{}'", name_, placement);
-    if (callbacks.failedToLoad) callbacks.failedToLoad(placement, "unknown placement");
+    Fire<const std::string&>(&Callbacks::failedToLoad, placement, std::string("unknown placement"));
     return;
   }
   if (!initialised_) {
     Record("Load", placement, "failed: not initialised");
-    if (callbacks.failedToLoad) callbacks.failedToLoad(placement, "not initialised");
+    Fire<const std::string&>(&Callbacks::failedToLoad, placement, std::string("not initialised"));
     return;
   }
   Slot& slot = slots_[placement];
@@ -95,7 +110,9 @@ void AdNetwork::Load(const std::string& placement) {
   slot.state = LoadState::Loading;
   slot.readyAt = Now() + std::max(settings_.readyAfter, 0.0f);
   slot.failure.reset();
-  if (!pendingFailures_.empty()) {
+  if (!settings_.fill) {
+    slot.failure = "no fill";
+  } else if (!pendingFailures_.empty()) {
     slot.failure = pendingFailures_.front();
     pendingFailures_.erase(pendingFailures_.begin());
   }
@@ -110,22 +127,31 @@ bool AdNetwork::IsReady(const std::string& placement) const {
 }
 
 void AdNetwork::Tick(double now) {
-  for (auto& [placement, slot] : slots_) {
+  // Over the fixed placement table: a callback may load or destroy slots.
+  for (const auto& [placement, format] : placements_) {
+    auto it = slots_.find(placement);
+    if (it == slots_.end()) continue;
+    Slot& slot = it->second;
     if (slot.state != LoadState::Loading || now + 1e-9 < slot.readyAt) continue;
     if (slot.failure) {
       std::string error = *slot.failure;
       slot = Slot{};
-      if (callbacks.failedToLoad) callbacks.failedToLoad(placement, error);
+      if (pendingDisplay_ == placement) pendingDisplay_.clear();
+      Fire<const std::string&>(&Callbacks::failedToLoad, placement, error);
     } else {
       slot.state = LoadState::Ready;
-      if (callbacks.loaded) callbacks.loaded(placement);
+      Fire(&Callbacks::loaded, placement);
+      if (pendingDisplay_ == placement) {
+        pendingDisplay_.clear();
+        Show(placement);
+      }
     }
   }
   // A panel destroyed from outside (its scene object taken down) still counts as closed.
   if (!openPlacement_.empty() && !panel_) {
     Record("Close", openPlacement_, "panel removed");
     std::string placement = std::exchange(openPlacement_, {});
-    if (callbacks.closed) callbacks.closed(placement);
+    Fire(&Callbacks::closed, placement);
   }
 }
 
@@ -145,21 +171,55 @@ bool AdNetwork::Show(const std::string& placement) {
     Record("Show", placement, "another ad is open");
     return false;
   }
-  Record("Show", placement, "shown");
   it->second = Slot{};
+  if (pendingShowFailures_ > 0) {
+    --pendingShowFailures_;
+    Record("Show", placement, "failed to show");
+    return false;
+  }
+  Record("Show", placement, "shown");
   if (*format == AdFormat::Banner) {
     PutUpBanner(placement);
   } else {
     OpenPanel(placement, *format);
   }
-  if (callbacks.shown) callbacks.shown(placement);
+  Fire(&Callbacks::shown, placement);
   return true;
+}
+
+void AdNetwork::Display(const std::string& placement) {
+  if (FormatOf(placement) != AdFormat::Banner) {
+    Record("Display", placement, "not a banner");
+    LogErrorf("Ads: network '{}' has no banner placement '{}'", name_, placement);
+    return;
+  }
+  auto it = slots_.find(placement);
+  if (it != slots_.end() && it->second.state == LoadState::Ready) {
+    Record("Display", placement, "ready");
+    Show(placement);
+    return;
+  }
+  Record("Display", placement, "when loaded");
+  pendingDisplay_ = placement;
+  if (it == slots_.end() || it->second.state == LoadState::None) Load(placement);
 }
 
 void AdNetwork::Hide() {
   Record("Hide", "", banner_ ? "hidden" : "no banner");
-  if (SceneObject* b = banner_.get()) Destroy(&RootCanvasOf(*b)->gameObject());
+  if (SceneObject* b = banner_.get()) hl::Destroy(&RootCanvasOf(*b)->gameObject());
   banner_.reset();
+  bannerPlacement_.clear();
+}
+
+void AdNetwork::Destroy(const std::string& placement) {
+  Record("Destroy", placement);
+  slots_.erase(placement);
+  if (pendingDisplay_ == placement) pendingDisplay_.clear();
+  if (bannerPlacement_ == placement) {
+    if (SceneObject* b = banner_.get()) hl::Destroy(&RootCanvasOf(*b)->gameObject());
+    banner_.reset();
+    bannerPlacement_.clear();
+  }
 }
 
 void AdNetwork::OpenPanel(const std::string& placement, AdFormat format) {
@@ -168,6 +228,7 @@ void AdNetwork::OpenPanel(const std::string& placement, AdFormat format) {
   panel->GetComponent<RectTransform>()->Stretch();
   Image* backdrop = panel->AddComponent<Image>();  // takes every pointer under the ad
   backdrop->setColor({0.05f, 0.05f, 0.08f, 0.96f});
+  panel->AddComponent<Button>()->onClick.AddListener([this, placement] { Click(placement); });
 
   SceneObject* label = MakeRect("Label", panel);
   label->GetComponent<RectTransform>()->Stretch();
@@ -207,16 +268,16 @@ void AdNetwork::ClosePanel() {
   double watched = Now() - openedAt_;
   bool reward = FormatOf(placement) == AdFormat::Rewarded && watched + 1e-9 >= settings_.rewardAfter;
   Record("Close", placement, reward ? "rewarded" : "closed");
-  if (SceneObject* p = panel_.get()) Destroy(&RootCanvasOf(*p)->gameObject());
+  if (SceneObject* p = panel_.get()) hl::Destroy(&RootCanvasOf(*p)->gameObject());
   panel_.reset();
   closeButton_.reset();
-  if (reward && callbacks.rewarded) callbacks.rewarded(placement);
-  if (callbacks.closed) callbacks.closed(placement);
+  if (reward) Fire(&Callbacks::rewarded, placement);
+  Fire(&Callbacks::closed, placement);
 }
 
 void AdNetwork::PutUpBanner(const std::string& placement) {
-  if (SceneObject* b = banner_.get()) Destroy(&RootCanvasOf(*b)->gameObject());
-  bool bottom = placement.ends_with("_bottom");
+  if (SceneObject* b = banner_.get()) hl::Destroy(&RootCanvasOf(*b)->gameObject());
+  const bool bottom = placement.ends_with("_bottom");
   Canvas* canvas = MakeAdCanvas(fmt::format("Ad {} {}", name_, placement));
   SceneObject* strip = MakeRect("Banner", &canvas->gameObject());
   auto* rt = strip->GetComponent<RectTransform>();
@@ -227,6 +288,7 @@ void AdNetwork::PutUpBanner(const std::string& placement) {
   rt->anchoredPosition = {0.0f, 0.0f};
   rt->sizeDelta = {0.0f, kBannerHeight};
   strip->AddComponent<Image>()->setColor({0.95f, 0.85f, 0.2f, 1.0f});
+  strip->AddComponent<Button>()->onClick.AddListener([this, placement] { Click(placement); });
   SceneObject* label = MakeRect("Label", strip);
   label->GetComponent<RectTransform>()->Stretch();
   Text* text = label->AddComponent<Text>();
@@ -235,6 +297,12 @@ void AdNetwork::PutUpBanner(const std::string& placement) {
   text->setAlignment(TextAnchor::MiddleCenter);
   text->setRaycastTarget(false);
   banner_ = strip;
+  bannerPlacement_ = placement;
+}
+
+void AdNetwork::Click(const std::string& placement) {
+  Record("Click", placement);
+  Fire(&Callbacks::clicked, placement);
 }
 
 InterstitialNetwork::InterstitialNetwork()

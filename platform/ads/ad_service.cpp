@@ -1,11 +1,10 @@
 #include "platform/ads/ad_service.h"
 
 #include "platform/core/log.h"
+#include "platform/core/paths.h"
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <map>
 #include <stdexcept>
 
 namespace hl {
@@ -38,67 +37,44 @@ AdNetwork* AdService::Find(const std::string& name) {
   return nullptr;
 }
 
-bool AdService::Configure(const nlohmann::json& config, const std::string& source) {
-  auto fail = [&](const std::string& where, const std::string& what) {
-    LogErrorf("Ads config {}: {}: {}", source, where, what);
-    return false;
-  };
-  if (!config.is_object()) return fail("(root)", "expected an object");
-  for (auto it = config.begin(); it != config.end(); ++it)
-    if (it.key() != "networks") return fail(it.key(), "unknown field");
-  if (!config.contains("networks")) return true;
-  const auto& nets = config["networks"];
-  if (!nets.is_object()) return fail("networks", "expected an object");
-
-  // Everything is checked before anything is applied.
-  std::map<AdNetwork*, AdNetworkSettings> parsed;
-  for (auto it = nets.begin(); it != nets.end(); ++it) {
-    std::string where = "networks." + it.key();
-    AdNetwork* net = Find(it.key());
-    if (!net) return fail(where, "unknown network");
-    if (!it->is_object()) return fail(where, "expected an object");
+void AdService::Apply(const AdConfig& config) {
+  for (const auto& [name, value] : config.ids) ids_[name] = value;
+  for (const auto& [role, o] : config.networks) {
+    AdNetwork* net = Find(role);
+    if (!net) continue;  // the reader accepts only known roles
     AdNetworkSettings s = net->settings();
-    for (auto f = it->begin(); f != it->end(); ++f) {
-      std::string field = where + "." + f.key();
-      if (f.key() == "appKey") {
-        if (!f->is_string()) return fail(field, "expected a text");
-        s.appKey = f->get<std::string>();
-      } else if (f.key() == "readyAfter" || f.key() == "rewardAfter") {
-        if (!f->is_number()) return fail(field, "expected a number of seconds");
-        double v = f->get<double>();
-        if (!(v >= 0.0) || v > 1e6) return fail(field, fmt::format("{} is out of range 0..1e6", v));
-        (f.key() == "readyAfter" ? s.readyAfter : s.rewardAfter) = static_cast<float>(v);
-      } else if (f.key() == "failLoads") {
-        if (!f->is_number_integer()) return fail(field, "expected a whole number");
-        long long v = f->get<long long>();
-        if (v < 0 || v > 1000) return fail(field, fmt::format("{} is out of range 0..1000", v));
-        s.failLoads = static_cast<int>(v);
-      } else {
-        return fail(field, "unknown field");
-      }
-    }
-    parsed[net] = s;
+    if (o.readyAfter) s.readyAfter = *o.readyAfter;
+    if (o.rewardAfter) s.rewardAfter = *o.rewardAfter;
+    if (o.failLoads) s.failLoads = *o.failLoads;
+    if (o.failShows) s.failShows = *o.failShows;
+    if (o.fill) s.fill = *o.fill;
+    net->Configure(s);
   }
-  for (auto& [net, s] : parsed) net->Configure(s);
-  return true;
 }
 
 bool AdService::LoadConfig(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) {
-    LogErrorf("Ads config {}: cannot be read", file.string());
-    return false;
-  }
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded()) {
-    LogErrorf("Ads config {}: not valid JSON", file.string());
-    return false;
-  }
-  return Configure(j, file.string());
+  std::vector<std::string> errors;
+  auto config = LoadAdConfig(file, errors);
+  for (const std::string& e : errors) LogErrorf("Ads config {}: {}", file.string(), e);
+  if (!config) return false;
+  Apply(*config);
+  return true;
 }
 
-void AdService::InitAll() {
-  for (AdNetwork* n : networks()) n->Init(n->settings().appKey);
+std::filesystem::path AdService::DefaultConfigFile() { return ContentRoot() / "ads" / "networks.json"; }
+
+bool AdService::EnsureConfigured() {
+  if (configured_) return *configured_;
+  bool ok = LoadConfig(DefaultConfigFile());
+  if (override_) ok = LoadConfig(*override_) && ok;
+  configured_ = ok;
+  return ok;
+}
+
+std::optional<std::string> AdService::Identifier(const std::string& name) const {
+  auto it = ids_.find(name);
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
 }
 
 void AdService::OnFrameBegin() {

@@ -1,18 +1,16 @@
 #pragma once
-// The engine's ad networks, one stand-in per role, ticked every frame. Their app keys and
-// behaviour come from configuration, never from code:
-//
-//   { "networks": { "mediation": { "appKey": "k", "readyAfter": 1.5, "rewardAfter": 5,
-//                                  "failLoads": 1 }, ... } }
-//
-// Every field is optional; a network the configuration does not name keeps its settings.
+// The engine's ad networks, one stand-in per role, ticked every frame. The identifiers the
+// game passes to them and how they behave come from configuration (platform/ads/ad_config.h),
+// never from code: the shipped file content/ads/networks.json, then an optional override
+// file laid over it (homelife-run --ads).
+#include "platform/ads/ad_config.h"
 #include "platform/ads/ad_network.h"
 #include "platform/core/engine.h"
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,15 +32,18 @@ class AdService final : public EngineSystem {
   AdNetwork* Find(const std::string& name);
   std::vector<AdNetwork*> networks();
 
-  // Applies a configuration. `source` names where it came from in error lines. Returns false
-  // (and changes nothing) when it is malformed: unknown network or field, wrong type, or a
-  // negative time or count.
-  bool Configure(const nlohmann::json& config, const std::string& source);
-  // Reads and applies a configuration file; false with an error line naming the file when it
-  // is missing, unreadable or malformed.
+  // Applies what the configuration names; the rest keeps its value.
+  void Apply(const AdConfig& config);
+  // Reads and applies a configuration file; false, with one error line per problem naming the
+  // file, line and key, and nothing applied, when it is missing, unreadable or malformed.
   bool LoadConfig(const std::filesystem::path& file);
-  // Initialises every network with its configured app key.
-  void InitAll();
+  // The shipped configuration, then the override, once per engine. False when either failed.
+  bool EnsureConfigured();
+  void setOverrideFile(std::optional<std::filesystem::path> file) { override_ = std::move(file); }
+  static std::filesystem::path DefaultConfigFile();
+
+  // An identifier the configuration set, or empty.
+  std::optional<std::string> Identifier(const std::string& name) const;
 
   void OnFrameBegin() override;
 
@@ -53,6 +54,9 @@ class AdService final : public EngineSystem {
   std::unique_ptr<FallbackNetwork> fallback_;
   std::unique_ptr<MediationNetwork> mediation_;
   std::unique_ptr<AlternateStoreNetwork> alternateStore_;
+  std::map<std::string, std::string> ids_;
+  std::optional<std::filesystem::path> override_;
+  std::optional<bool> configured_;
 };
 
 }  // namespace hl

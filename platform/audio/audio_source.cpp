@@ -10,7 +10,15 @@ HL_ENGINE_SYSTEM(AudioSystem, 80);
 
 AudioSystem& AudioSystem::Get() { return *Engine::current().system<AudioSystem>(); }
 
-void AudioSystem::setVolume(float v) { volume_ = Clamp01(v); }
+void AudioSystem::setVolume(float v) {
+  volume_ = Clamp01(v);
+  if (output_) output_->SetGlobalVolume(volume_);
+}
+
+void AudioSystem::setOutput(std::shared_ptr<AudioOutput> out) {
+  output_ = std::move(out);
+  if (output_) output_->SetGlobalVolume(volume_);
+}
 
 void AudioSystem::Record(const AudioSource& source, const AudioClip& clip, bool oneShot) {
   played_.push_back({source.gameObject().path(), clip.name, oneShot, source.mute || volume_ <= 0.0f,
@@ -29,7 +37,7 @@ void AudioSource::Play() {
   voice_ = sys.NewVoice();
   startedAt_ = Engine::current().time().unscaledTime;
   sys.Record(*this, *c, false);
-  if (sys.output()) sys.output()->Play(voice_, *c, mute ? 0.0f : volume * sys.volume(), loop);
+  if (sys.output()) sys.output()->Play(voice_, *c, mute ? 0.0f : volume, loop);
 }
 
 void AudioSource::Stop() {
@@ -46,8 +54,7 @@ void AudioSource::PlayOneShot(const Asset<AudioClip>& oneShot, float volumeScale
   if (!c) return;
   auto& sys = AudioSystem::Get();
   sys.Record(*this, *c, true);
-  if (sys.output())
-    sys.output()->Play(sys.NewVoice(), *c, mute ? 0.0f : volume * volumeScale * sys.volume(), false);
+  if (sys.output()) sys.output()->Play(sys.NewVoice(), *c, mute ? 0.0f : volume * volumeScale, false);
 }
 
 bool AudioSource::isPlaying() const {
@@ -59,7 +66,7 @@ bool AudioSource::isPlaying() const {
 void AudioSource::setMute(bool m) {
   mute = m;
   auto& sys = AudioSystem::Get();
-  if (voice_ && sys.output()) sys.output()->SetVolume(voice_, mute ? 0.0f : volume * sys.volume());
+  if (voice_ && sys.output()) sys.output()->SetVolume(voice_, mute ? 0.0f : volume);
 }
 
 HL_REGISTER(AudioSource, Behaviour) {

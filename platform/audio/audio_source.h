@@ -12,13 +12,16 @@
 
 namespace hl {
 
-// Where sounds go: the frontend's mixer. Ids name a source's looping/playing voice.
+// Where sounds go: the frontend's mixer. Ids name a source's looping/playing voice. Voice
+// volumes are the source's own; the output applies the global volume on top of them, also to
+// voices already playing.
 class AudioOutput {
  public:
   virtual ~AudioOutput() = default;
   virtual void Play(uint64_t voice, const AudioClip& clip, float volume, bool loop) = 0;
   virtual void Stop(uint64_t voice) = 0;
   virtual void SetVolume(uint64_t voice, float volume) = 0;
+  virtual void SetGlobalVolume(float volume) = 0;
 };
 
 class AudioSource : public Behaviour {
@@ -63,7 +66,8 @@ class AudioSystem final : public EngineSystem {
 
   const std::vector<Played>& played() const { return played_; }
   void ClearPlayed() { played_.clear(); }
-  void setOutput(std::shared_ptr<AudioOutput> out) { output_ = std::move(out); }
+  // The output is told the current global volume at once.
+  void setOutput(std::shared_ptr<AudioOutput> out);
   AudioOutput* output() const { return output_.get(); }
 
   uint64_t NewVoice() { return ++voices_; }

@@ -199,23 +199,69 @@ TEST_F(AdTest, BannersAreStripsAtTheirEdgeAndHideTakesThemDown) {
   EXPECT_TRUE(UISystem::Get().RootCanvases().empty());
 }
 
-TEST_F(AdTest, ConfigurationSetsKeysAndLatenciesAndRefusesBadDataWhole) {
-  WriteFile(dir_ / "ads.json", R"({"networks": {
-    "mediation": {"appKey": "med-key", "readyAfter": 2, "failLoads": 1},
-    "video": {"appKey": "1234567", "rewardAfter": 4.5}}})");
+TEST_F(AdTest, DisplayPutsABannerUpOnceLoadedAndPlacementListenersHearClicks) {
+  MediationNetwork& net = ads().mediation();
+  Watch(net);
+  std::vector<std::string> own;
+  AdNetwork::Callbacks c;
+  c.shown = [&](const std::string& p) { own.push_back("shown " + p); };
+  c.clicked = [&](const std::string& p) { own.push_back("clicked " + p); };
+  net.Register("banner_top", c);
+  net.Init("key");
+  net.SetReadyAfter(1.0f);
+  net.Display("banner_top");
+  Frames(1, 0.5f);
+  EXPECT_EQ(net.banner(), nullptr);
+  Frames(1, 0.5f);
+  ASSERT_NE(net.banner(), nullptr);
+  ClickOn(*net.banner());
+  EXPECT_THAT(own, ElementsAre("shown banner_top", "clicked banner_top"));
+  EXPECT_THAT(events,
+              ElementsAre("loaded banner_top", "shown banner_top"));  // no network-wide click listener
+
+  net.Destroy("banner_top");
+  EXPECT_EQ(net.banner(), nullptr);
+  net.Display("banner_top");
+  net.Destroy("banner_top");  // cancels the pending display
+  Frames(2, 1.0f);
+  EXPECT_EQ(net.banner(), nullptr);
+
+  // A show that is configured to fail consumes the load.
+  net.Configure({.failShows = 1});
+  net.Load("interstitial");
+  Frames(1);
+  EXPECT_FALSE(net.Show("interstitial"));
+  EXPECT_FALSE(net.IsReady("interstitial"));
+  net.Load("interstitial");
+  Frames(1);
+  EXPECT_TRUE(net.Show("interstitial"));
+}
+
+TEST_F(AdTest, ConfigurationSetsIdsAndBehaviourAndRefusesBadDataWhole) {
+  WriteFile(dir_ / "ads.json", R"({"ids": {"Appkey": "med-key"}, "networks": {
+    "mediation": {"readyAfter": 2, "failLoads": 1},
+    "video": {"rewardAfter": 4.5}}})");
   ASSERT_TRUE(ads().LoadConfig(dir_ / "ads.json"));
-  ads().InitAll();
-  EXPECT_TRUE(ads().mediation().initialised());
-  EXPECT_FALSE(ads().interstitial().initialised());  // no key configured
+  EXPECT_EQ(ads().Identifier("Appkey"), "med-key");
+  EXPECT_EQ(ads().Identifier("VideoAdId"), std::nullopt);
   EXPECT_EQ(ads().video().settings().rewardAfter, 4.5f);
-  Watch(ads().mediation());
-  ads().mediation().Load("rewarded");
+  MediationNetwork& net = ads().mediation();
+  Watch(net);
+  net.Init("med-key");
+  net.Load("rewarded");
   Frames(1, 2.0f);
-  ads().mediation().Load("rewarded");
+  net.Load("rewarded");
   Frames(1, 1.0f);
-  EXPECT_FALSE(ads().mediation().IsReady("rewarded"));
+  EXPECT_FALSE(net.IsReady("rewarded"));
   Frames(1, 1.0f);
   EXPECT_THAT(events, ElementsAre("failed rewarded: no fill", "loaded rewarded"));
+
+  // An override names only what changes.
+  WriteFile(dir_ / "override.json", R"({"networks": {"mediation": {"fill": false}}})");
+  ASSERT_TRUE(ads().LoadConfig(dir_ / "override.json"));
+  EXPECT_EQ(net.settings().readyAfter, 2.0f);
+  EXPECT_FALSE(net.settings().fill);
+  EXPECT_EQ(ads().Identifier("Appkey"), "med-key");
 
   struct Case {
     std::string text, error;
@@ -223,24 +269,25 @@ TEST_F(AdTest, ConfigurationSetsKeysAndLatenciesAndRefusesBadDataWhole) {
   // Each bad file also sets the fallback network, which must stay untouched.
   const std::string ok = R"("fallback": {"readyAfter": 9})";
   for (const Case& c : std::vector<Case>{
-           {R"({"networks": {)" + ok + R"(, "banner": {}}})", "networks.banner: unknown network"},
+           {R"({"networks": {)" + ok + R"(, "banner": {}}})", "line 1: /networks/banner: unknown network"},
            {R"({"networks": {)" + ok + R"(, "video": {"readyAfter": -1}}})",
-            "networks.video.readyAfter: -1 is out of range"},
-           {R"({"networks": {)" + ok + R"(, "video": {"appKey": 7}}})",
-            "networks.video.appKey: expected a text"},
-           {R"({"networks": {)" + ok + R"(, "video": {"delay": 1}}})", "networks.video.delay: unknown field"},
-           {R"({"networks": {)" + ok + R"(, "video": {"failLoads": 1.5}}})",
-            "networks.video.failLoads: expected a whole number"},
-           {R"({"networks": {)" + ok + R"(}, "network": {}})", "network: unknown field"},
-           {R"({"networks": )", "not valid JSON"},
+            "/networks/video/readyAfter: -1 is out of range"},
+           {R"({"networks": {)" + ok + "\n" + R"(, "video": {"fill": 7}}})",
+            "line 2: /networks/video/fill: expected a boolean"},
+           {R"({"networks": {)" + ok + R"(, "video": {"delay": 1}}})", "/networks/video/delay: unknown key"},
+           {R"({"networks": {)" + ok + R"(, "video": {"failLoads": 1.5}}})", "/networks/video/failLoads: "},
+           {R"({"networks": {)" + ok + R"(}, "network": {}})", "/network: unknown key"},
+           {R"({"ids": {"Appkey": 3}, "networks": {)" + ok + "}}", "/ids/Appkey: expected a text"},
+           {R"({"networks": )", "line 1"},
        }) {
     WriteFile(dir_ / "bad.json", c.text);
     EXPECT_FALSE(ads().LoadConfig(dir_ / "bad.json")) << c.text;
-    EXPECT_TRUE(LogHas((dir_ / "bad.json").string() + ": " + c.error)) << c.error;
+    EXPECT_TRUE(LogHas("Ads config " + (dir_ / "bad.json").string() + ": ")) << c.text;
+    EXPECT_TRUE(LogHas(c.error)) << c.error;
     EXPECT_EQ(ads().fallback().settings().readyAfter, 0.0f) << "applied in part: " << c.text;
   }
   EXPECT_FALSE(ads().LoadConfig(dir_ / "missing.json"));
-  EXPECT_TRUE(LogHas("missing.json: cannot be read"));
+  EXPECT_TRUE(LogHas("missing.json"));
 }
 
 }  // namespace

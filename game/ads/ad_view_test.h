@@ -1,0 +1,32 @@
+#pragma once
+// The fallback network's banner view. A top banner that fails to load falls back to the
+// banners put up through AdmobScript (mediation, alternate store or the house banner).
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+
+#include <string>
+
+namespace hl {
+
+enum class AdPosition { Top, Bottom };
+
+class AdViewTest : public Behaviour {
+ public:
+  static inline Ref<AdViewTest> instance;
+  // The banner view: its placement on the fallback network, empty when there is none.
+  std::string adView;
+  AdPosition currentAdViewPosition = AdPosition::Top;
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  void ShowBannerTop();
+  void ShowBannerBottom();
+  void Hidee();
+
+ private:
+  void ShowBanner(AdPosition position);
+  void DisposeBanner();
+};
+
+}  // namespace hl
