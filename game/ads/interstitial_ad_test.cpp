@@ -21,42 +21,47 @@ void InterstitialAdTest::OnDestroy() {
   Log("InterstitialAdTest was destroyed!");
 }
 
-void InterstitialAdTest::LoadInterstitial() {
+namespace {
+
+struct AdTexts {
+  const char* loaded;
+  const char* failed;
+  const char* impression;
+  const char* clicked;
+};
+
+// A new fallback ad object for `placement`: the old one is dropped, the listeners attached
+// and the load started. `loaded` is the adapter's flag, set by the loaded callback.
+void CreateAndLoad(InterstitialAdTest& adapter, const std::string& placement, const std::string& id,
+                   bool InterstitialAdTest::*loaded, const AdTexts& texts) {
   AdNetwork& fallback = AdService::Get().fallback();
-  AddsCalling::Create(fallback, AddIds::FBInit);
-  fallback.Destroy(interstitialAd);
-  Ref<InterstitialAdTest> self(this);
+  AddsCalling::Create(fallback, id);
+  fallback.Destroy(placement);
+  Ref<InterstitialAdTest> self(&adapter);
   AdNetwork::Callbacks c;
-  c.loaded = [self](const std::string&) {
-    Log("Interstitial ad loaded.");
-    if (self) self->isLoaded = true;
+  c.loaded = [self, loaded, texts](const std::string&) {
+    Log(texts.loaded);
+    if (self) self.get()->*loaded = true;
   };
-  c.failedToLoad = [](const std::string&, const std::string& error) {
-    Log("Interstitial ad failed to load with error: " + error);
-  };
-  c.shown = [](const std::string&) { Log("Interstitial ad logged impression."); };
-  c.clicked = [](const std::string&) { Log("Interstitial ad clicked."); };
-  fallback.Register(interstitialAd, std::move(c));
-  fallback.Load(interstitialAd);
+  c.failedToLoad = [texts](const std::string&, const std::string& error) { Log(texts.failed + error); };
+  c.shown = [texts](const std::string&) { Log(texts.impression); };
+  c.clicked = [texts](const std::string&) { Log(texts.clicked); };
+  fallback.Register(placement, std::move(c));
+  fallback.Load(placement);
+}
+
+}  // namespace
+
+void InterstitialAdTest::LoadInterstitial() {
+  CreateAndLoad(*this, interstitialAd, AddIds::FBInit, &InterstitialAdTest::isLoaded,
+                {"Interstitial ad loaded.", "Interstitial ad failed to load with error: ",
+                 "Interstitial ad logged impression.", "Interstitial ad clicked."});
 }
 
 void InterstitialAdTest::LoadRewarded() {
-  AdNetwork& fallback = AdService::Get().fallback();
-  AddsCalling::Create(fallback, AddIds::FBRewarded);
-  fallback.Destroy(RewardedAd);
-  Ref<InterstitialAdTest> self(this);
-  AdNetwork::Callbacks c;
-  c.loaded = [self](const std::string&) {
-    Log("Rewarded Ad loaded.");
-    if (self) self->isRewardLoaded = true;
-  };
-  c.failedToLoad = [](const std::string&, const std::string& error) {
-    Log("Rewarded ad failed to load with error: " + error);
-  };
-  c.shown = [](const std::string&) { Log("Rewarded ad logged impression."); };
-  c.clicked = [](const std::string&) { Log("Rewarded ad clicked."); };
-  fallback.Register(RewardedAd, std::move(c));
-  fallback.Load(RewardedAd);
+  CreateAndLoad(*this, RewardedAd, AddIds::FBRewarded, &InterstitialAdTest::isRewardLoaded,
+                {"Rewarded Ad loaded.", "Rewarded ad failed to load with error: ",
+                 "Rewarded ad logged impression.", "Rewarded ad clicked."});
 }
 
 void InterstitialAdTest::ShowInterstitial() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace hl {
 namespace {
@@ -15,24 +16,17 @@ namespace {
 constexpr std::array kRoles{"interstitial", "video", "fallback", "mediation", "alternate-store"};
 constexpr const char* kNoReferences = "an ad configuration cannot refer to scene objects";
 
+// A time (float) or a count (int) from 0 to `max`.
 template <class T>
 void ReadRanged(const Json& j, std::optional<T>& out, FieldContext& ctx, double max) {
-  T v{};
-  bool ok = true;
-  struct Probe : FieldContext {
-    FieldContext& inner;
-    bool& ok;
-    Probe(FieldContext& i, bool& o) : inner(i), ok(o) {}
-    void Error(std::string m) override { ok = false, inner.Error(std::move(m)); }
-    void Push(std::string k) override { inner.Push(std::move(k)); }
-    void Pop() override { inner.Pop(); }
-    void DeferReference(const Json&, const std::type_info*, std::function<void(Object*)>) override {}
-    const void* FindAsset(std::string_view, std::string_view) override { return nullptr; }
-  } probe(ctx, ok);
-  FieldCodec<T>::Read(j, v, probe);
-  if (!ok) return;
-  if (!(v >= 0) || v > max) return ctx.Error(fmt::format("{} is out of range 0..{}", v, max));
-  out = v;
+  constexpr bool whole = std::is_integral_v<T>;
+  if (whole ? !j.is_number_integer() : !j.is_number())
+    return ctx.Error(
+        std::string(whole ? "expected a whole number, got " : "expected a number of seconds, got ") +
+        j.dump());
+  const double v = j.get<double>();
+  if (!(v >= 0) || v > max) return ctx.Error(fmt::format("{} is out of range 0..{}", j.dump(), max));
+  out = static_cast<T>(v);
 }
 
 void ReadNetwork(const Json& j, AdNetworkOverride& out, FieldContext& ctx) {
