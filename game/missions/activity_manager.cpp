@@ -47,8 +47,9 @@ void ActivityManager::RecoverStoredActivity() {
   const int count = static_cast<int>(Activity.size());
   if (count == 0 || (stored >= 0 && stored < count)) return;  // an empty chain stays an error
   const int corrected = stored < 0 ? 0 : count - 1;
-  LogWarningf("ActivityManager.Init: the stored activity {} is outside the {} activities; starting activity {}",
-              stored, count, corrected);
+  LogWarningf(
+      "ActivityManager.Init: the stored activity {} is outside the {} activities; starting activity {}",
+      stored, count, corrected);
   if (SaveManager* save = SaveManager::Instance())
     save->Activity(corrected);
   else

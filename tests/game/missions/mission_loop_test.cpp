@@ -179,9 +179,7 @@ TEST_F(MissionLoopTest, PlayLevelClicksStoresFlushesAndLoadsBehindTheProgressDis
 
 // Finishing the chain stores one past its end; every later launch must still start a mission.
 TEST_F(MissionLoopTest, StoredActivityOutsideTheChainFallsBackOnceAtStart) {
-  const struct {
-    int stored, expected;
-  } cases[] = {{5, 4}, {1000, 4}, {-2, 0}};
+  const struct { int stored, expected; } cases[] = {{5, 4}, {1000, 4}, {-2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     log_.Clear();
