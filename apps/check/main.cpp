@@ -1,6 +1,8 @@
 // homelife-check [DIR]: builds every scene and loads every asset under a content folder
 // without running the game, prints each problem on its own line and a summary, and exits
-// non-zero on any problem. Also prints or writes the scene file schema.
+// non-zero on any problem. Also prints or writes the scene file schema. Problems go to
+// stderr, the summary and what was written to stdout.
+#include "apps/common/app_cli.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
@@ -9,7 +11,6 @@
 #include "platform/scene/scene_schema.h"
 
 #include <fmt/format.h>
-#include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,8 @@
 #include <sstream>
 
 namespace {
+
+constexpr const char* kTool = "homelife-check";
 
 // Component constructors may reach for the engine; give them one that touches no user data.
 class ScratchEngine {
@@ -49,31 +52,38 @@ std::string ReadText(const std::filesystem::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Checks the game's scenes and assets without running them."};
+  namespace app = hl::app;
+  CLI::App cli{"Checks the game's scenes and assets without running them.", kTool};
   std::string dirArg;
   bool printSchema = false, writeSchema = false;
-  app.add_option("DIR", dirArg, "content folder (default: the game's content folder)");
-  app.add_flag("--schema", printSchema, "print the JSON Schema of scene files");
-  app.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
-  CLI11_PARSE(app, argc, argv);
+  cli.add_option("DIR", dirArg, "content folder (default: found from the executable's folder)")
+      ->check(CLI::ExistingDirectory);
+  cli.add_flag("--schema", printSchema, "print the JSON Schema of scene files");
+  cli.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
+  app::Describe(cli);
+  if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
   const std::filesystem::path dir = dirArg.empty() ? hl::ContentRoot() : std::filesystem::path(dirArg);
+  if (dir.empty()) {
+    app::Problem(kTool, "no content folder found from the executable's folder; give DIR");
+    return app::kExitFailed;
+  }
   const std::filesystem::path schemaFile = dir / "schema" / "scene.schema.json";
   ScratchEngine engine;
 
   const std::string schema = hl::SceneSchemaText(hl::GenerateSceneSchema());
   if (printSchema) {
     std::cout << schema;
-    return 0;
+    return app::kExitOk;
   }
   if (writeSchema) {
     std::string error;
     if (!hl::WriteFileSafely(schemaFile, schema, error)) {
-      std::cerr << schemaFile.string() << ": cannot be written: " << error << "\n";
-      return 1;
+      app::Problem(kTool, schemaFile.string() + ": cannot be written: " + error);
+      return app::kExitFailed;
     }
     std::cout << "wrote " << schemaFile.string() << "\n";
-    return 0;
+    return app::kExitOk;
   }
 
   hl::ContentReport report = hl::CheckContent(dir);
@@ -82,8 +92,8 @@ int main(int argc, char** argv) {
     report.problems.push_back(schemaFile.string() +
                               ": out of date with the registered components; refresh it with "
                               "homelife-check --write-schema");
-  for (const std::string& p : report.problems) std::cout << p << "\n";
+  for (const std::string& p : report.problems) std::cerr << p << "\n";
   std::cout << fmt::format("homelife-check: {} scene(s), {} asset file(s), {} problem(s)\n", report.scenes,
                            report.assets, report.problems.size());
-  return report.ok() ? 0 : 1;
+  return report.ok() ? app::kExitOk : app::kExitFailed;
 }

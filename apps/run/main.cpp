@@ -1,5 +1,7 @@
 // homelife-run SCENE: loads a scene headless, runs it at a fixed frame time for a number of
 // frames (or until the game quits), optionally driven by an input script, printing the log.
+// A run that wrote any error line fails unless --allow-errors is given.
+#include "apps/common/app_cli.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -7,38 +9,50 @@
 #include "platform/input/input_script.h"
 #include "platform/scene/scene_manager.h"
 
-#include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
-#include <cstdio>
 #include <optional>
 
+namespace {
+constexpr const char* kTool = "homelife-run";
+}
+
 int main(int argc, char** argv) {
-  CLI::App cli{"Runs a homelife scene headless and prints its log."};
+  namespace app = hl::app;
+  CLI::App cli{"Runs a homelife scene headless and prints its log (stdout; warnings and errors on stderr).",
+               kTool};
   std::string scene;
   int frames = 600;
   float dt = 1.0f / 60.0f;
   std::string settings, input, network, content;
-  bool mobile = false;
+  bool mobile = false, allowErrors = false;
   cli.add_option("scene", scene, "Scene name (any letter case), e.g. GamePlay")->required();
   cli.add_option("-n,--frames", frames, "Frames to run (stops earlier when the game quits)")
-      ->check(CLI::NonNegativeNumber);
-  cli.add_option("--dt", dt, "Fixed frame time in seconds")->check(CLI::Range(0.0001f, 1.0f));
+      ->check(app::WholeNumber(0, 100000000));
+  cli.add_option("--dt", dt, "Fixed frame time in seconds")->check(app::NumberIn(0.0001, 1));
   cli.add_option("--settings", settings, "Settings folder (default: the user's data folder)");
-  cli.add_option("--input", input, "Input script (JSON)");
+  cli.add_option("--input", input, "Input script (JSON)")->check(CLI::ExistingFile);
   cli.add_option("--network", network, "Network reachability: up or down (default: probe)")
       ->check(CLI::IsMember({"up", "down"}));
-  cli.add_option("--content", content, "Content folder (default: the game's content/)");
+  cli.add_option("--content", content, "Content folder (default: found from the executable's folder)")
+      ->check(CLI::ExistingDirectory);
   cli.add_flag("--mobile", mobile, "Behave as on a phone (touch controls)");
-  CLI11_PARSE(cli, argc, argv);
+  cli.add_flag("--allow-errors", allowErrors, "Exit 0 even when error lines were written");
+  app::Describe(cli);
+  if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
   if (!content.empty()) hl::SetContentRoot(content);
+  if (hl::ContentRoot().empty()) {
+    app::Problem(kTool, "no content folder found from the executable's folder; give --content DIR");
+    return app::kExitFailed;
+  }
   std::optional<hl::InputScript> script;
   if (!input.empty()) {
     std::string error;
     script = hl::InputScript::Load(input, error);
     if (!script) {
-      std::fprintf(stderr, "homelife-run: %s\n", error.c_str());
-      return 2;
+      app::Problem(kTool, error);
+      return app::kExitFailed;
     }
   }
 
@@ -49,15 +63,21 @@ int main(int argc, char** argv) {
   if (!network.empty()) engine.application().overrideReachability(hl::ParseNetworkReachability(network));
 
   if (!hl::SceneManager::Get().LoadScene(scene)) {
-    std::fprintf(stderr, "homelife-run: scene '%s' did not load\n", scene.c_str());
-    return 1;
+    app::Problem(kTool, fmt::format("scene '{}' did not load", scene));
+    return app::kExitFailed;
   }
   int ran = 0;
   for (; ran < frames && !engine.application().quitRequested(); ++ran) {
     if (script) script->Apply(engine, engine.time().frameCount + 1);
     engine.Frame(dt);
   }
-  hl::Logf("homelife-run: {} frames of '{}' ({:.2f} s of game time)", ran, engine.activeScene().name(),
+  hl::Logf("{}: {} frames of '{}' ({:.2f} s of game time)", kTool, ran, engine.activeScene().name(),
            engine.time().time);
-  return 0;
+  if (const size_t errors = hl::LogCount(hl::LogLevel::Error); errors > 0 && !allowErrors) {
+    app::Problem(kTool, fmt::format("{} error line(s) written during the run; failing (--allow-errors "
+                                    "accepts them)",
+                                    errors));
+    return app::kExitFailed;
+  }
+  return app::kExitOk;
 }

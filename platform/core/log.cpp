@@ -6,6 +6,7 @@
 namespace hl {
 namespace {
 bool g_console = true;
+size_t g_counts[3] = {};
 std::vector<LogCapture*>& Captures() {
   static std::vector<LogCapture*> c;
   return c;
@@ -41,7 +42,10 @@ size_t LogCapture::Count(LogLevel level) const {
   return std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; });
 }
 
+size_t LogCount(LogLevel level) { return g_counts[static_cast<int>(level)]; }
+
 void WriteLog(LogLevel level, std::string_view text) {
+  ++g_counts[static_cast<int>(level)];
   for (auto* c : Captures()) c->lines_.push_back({level, std::string(text)});
   if (!g_console) return;
   // Keep the console one line per message even if a text carries a newline.

@@ -32,6 +32,9 @@ void LogErrorf(fmt::format_string<A...> f, A&&... a) {
   LogError(fmt::format(f, std::forward<A>(a)...));
 }
 
+// Lines of that level written since the program started (tools fail a run on errors).
+size_t LogCount(LogLevel level);
+
 // Console echo (stderr for warnings/errors, stdout otherwise); on by default.
 void SetLogConsole(bool on);
 

@@ -36,6 +36,7 @@ void EngineTest::RestartEngine() {
 }
 
 std::filesystem::path SourceDir() { return HL_SOURCE_DIR; }
+std::filesystem::path BinaryDir() { return HL_BINARY_DIR; }
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -41,6 +41,8 @@ class EngineTest : public ::testing::Test {
 };
 
 std::filesystem::path SourceDir();
+// The build tree (the tools are under apps/).
+std::filesystem::path BinaryDir();
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& text);
 

@@ -1,0 +1,114 @@
+// The tools as a user runs them: exit codes, what goes to stdout and what to stderr.
+#include "tests/testkit/testkit.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace hl {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct ToolRun {
+  int code = -1;
+  std::string out, err;
+};
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  // Runs `tool` (under the build tree's apps/) with `args`, capturing both streams.
+  ToolRun Run(const std::string& tool, const std::string& args) {
+    const std::string exe = (test::BinaryDir() / "apps" / tool / ("homelife-" + tool)).string();
+    const auto out = dir_ / "out.txt", err = dir_ / "err.txt";
+    const std::string command = "'" + exe + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ToolRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = test::ReadFile(out);
+    r.err = test::ReadFile(err);
+    return r;
+  }
+  std::string Script(const std::string& json) {
+    const auto p = dir_ / "script.json";
+    test::WriteFile(p, json);
+    return p.string();
+  }
+  std::string Settings() { return (dir_ / "settings").string(); }
+
+  test::TempDir dir_;
+};
+
+TEST_F(ToolsTest, ShippedPlayThroughExitsZero) {
+  const std::string script = (test::SourceDir() / "content/scripts/play-gameplay.json").string();
+  ToolRun r = Run("run", "GamePlay --frames 500 --settings '" + Settings() + "' --input '" + script + "'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("WaterThePlants Activity Completed"));
+  EXPECT_THAT(r.err, Not(HasSubstr("error")));
+}
+
+TEST_F(ToolsTest, AnErrorLineFailsTheRunUnlessAllowed) {
+  const std::string script = Script(R"([{"frame": 5, "clickObject": "NoSuchButton"}])");
+  const std::string args = "GamePlay --frames 20 --settings '" + Settings() + "' --input '" + script + "'";
+  ToolRun strict = Run("run", args);
+  EXPECT_EQ(strict.code, 1);
+  EXPECT_THAT(strict.err, AllOf(HasSubstr("\"clickObject\": no active object named \"NoSuchButton\""),
+                                HasSubstr("1 error line(s) written during the run")));
+  EXPECT_THAT(strict.out, Not(HasSubstr("NoSuchButton")));
+
+  ToolRun allowed = Run("run", args + " --allow-errors");
+  EXPECT_EQ(allowed.code, 0);
+  EXPECT_THAT(allowed.err, HasSubstr("NoSuchButton"));
+}
+
+TEST_F(ToolsTest, ExitCodesFollowTheTable) {
+  const struct {
+    const char* tool;
+    std::string args;
+    int code;
+    const char* message;  // on stderr
+  } cases[] = {
+      {"run", "GamePlay --frames -3", 2, "--frames: expected a whole number from 0 to 100000000, got \"-3\""},
+      {"run", "GamePlay --frames 1e999", 2, "--frames: expected a whole number"},
+      {"run", "GamePlay --dt 0", 2, "--dt: expected a number from 0.0001 to 1, got \"0\""},
+      {"run", "GamePlay --bogus", 2, "--bogus"},
+      {"run", "", 2, "scene is required"},
+      {"run", "GamePlay --input /no/such/script.json", 2, "/no/such/script.json"},
+      {"run", "NoSuchScene --settings '" + Settings() + "'", 1, "scene 'NoSuchScene' did not load"},
+      {"check", "/no/such/folder", 2, "/no/such/folder"},
+      {"check", "--bogus", 2, "--bogus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+    ToolRun r = Run(c.tool, c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_LT(r.err.size(), 300u) << r.err;  // short, not a 300-digit bound
+    EXPECT_EQ(r.out, "");
+  }
+  for (const char* tool : {"run", "check"}) {
+    ToolRun help = Run(tool, "--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_THAT(help.out, AllOf(HasSubstr("Exit codes:"), HasSubstr("2  bad command line")));
+    ToolRun version = Run(tool, "--version");
+    EXPECT_EQ(version.code, 0);
+    std::string expected = test::ReadFile(test::SourceDir() / "VERSION");
+    expected.erase(expected.find_last_not_of(" \n") + 1);
+    EXPECT_EQ(version.out, std::string("homelife-") + tool + " " + expected + "\n");
+  }
+}
+
+TEST_F(ToolsTest, CheckerPrintsProblemsOnStderrAndTheSummaryOnStdout) {
+  test::WriteFile(dir_ / "content/scenes/Broken.json", R"({"format": 1, "objects": [{"id": "a"}]})");
+  ToolRun r = Run("check", "'" + (dir_ / "content").string() + "'");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.err, HasSubstr("Broken.json"));
+  EXPECT_THAT(r.out, AllOf(HasSubstr("1 scene(s)"), Not(HasSubstr("Broken.json"))));
+}
+
+}  // namespace
+}  // namespace hl
