@@ -2,6 +2,7 @@
 // location it was found at; a file with any problem gives no asset.
 #include "platform/anim/animation_clip.h"
 #include "platform/anim/animator_controller_asset.h"
+#include "platform/anim/bone_curve_reader.h"
 #include "platform/anim/state_script.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/asset_reader.h"
@@ -212,7 +213,8 @@ std::shared_ptr<AnimationClip> ReadClip(AssetReader& r, const Json& j, std::stri
   const size_t before = r.count();
   auto clip = std::make_shared<AnimationClip>();
   clip->name = std::move(name);
-  if (!CheckObject(r, j, "a clip", {"length", "loop", "rootVelocity", "turnRate", "events"})) return nullptr;
+  if (!CheckObject(r, j, "a clip", {"length", "loop", "rootVelocity", "turnRate", "events", "bones"}))
+    return nullptr;
   if (!j.contains("length")) {
     r.Error("\"length\" is missing (seconds, more than 0)");
   } else if (ReadFloat(r, j, "length", clip->length, 0.0f, kFloatMax) && clip->length <= 0.0f) {
@@ -271,6 +273,7 @@ std::shared_ptr<AnimationClip> ReadClip(AssetReader& r, const Json& j, std::stri
                        [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     }
   }
+  if (j.contains("bones") && r.count() == before) ReadBoneCurves(r, j["bones"], *clip);
   return r.count() == before ? clip : nullptr;
 }
 
@@ -630,7 +633,8 @@ void ReadTransition(AssetReader& r, const Json& j, const AnimatorControllerAsset
 }
 
 void ReadLayer(AssetReader& r, const Json& j, AnimatorControllerAsset& c, const std::string& assetName) {
-  if (!CheckObject(r, j, "a layer", {"name", "weight", "defaultState", "states", "transitions"})) return;
+  if (!CheckObject(r, j, "a layer", {"name", "weight", "mask", "defaultState", "states", "transitions"}))
+    return;
   AnimatorLayer layer;
   if (!ReadText(r, j, "name", layer.name, true)) return;
   for (auto& other : c.layers)
@@ -640,6 +644,18 @@ void ReadLayer(AssetReader& r, const Json& j, AnimatorControllerAsset& c, const 
       return;
     }
   ReadFloat(r, j, "weight", layer.weight, 0.0f, 1.0f);
+  if (j.contains("mask")) {
+    FieldScope m(r, "mask");
+    const Json& mj = j["mask"];
+    if (!mj.is_array()) r.Error("\"mask\" must be an array of bone names, got " + JsonTypeName(mj));
+    for (size_t i = 0; mj.is_array() && i < mj.size(); ++i) {
+      FieldScope e(r, std::to_string(i));
+      if (!mj[i].is_string() || mj[i].get<std::string>().empty())
+        r.Error("a bone name must be a non-empty text, got " + mj[i].dump());
+      else
+        layer.mask.push_back(mj[i].get<std::string>());
+    }
+  }
   if (!j.contains("states") || !j["states"].is_array() || j["states"].empty()) {
     FieldScope s(r, "states");
     r.Error("a layer needs \"states\", a non-empty array");

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace hl {
 namespace {
@@ -614,7 +616,9 @@ void AnimationController::Evaluate(float deltaTime) {
   dt *= std::isfinite(speed) ? speed : 0.0f;
 
   std::shared_ptr<const AnimatorControllerAsset> asset = bound_;  // stays alive through callbacks
-  std::vector<FiredEvent> events;
+  if (skeleton_.avatar != avatar.shared() || skeleton_.asset != bound_) BindSkeleton();
+  std::vector<FiredEvent>& events = events_;
+  events.clear();
   Motion current, next;
   float blend = 0.0f;
   ++callbackDepth_;
@@ -637,17 +641,22 @@ void AnimationController::Evaluate(float deltaTime) {
     if (blending) Notify(l, nxt, Callback::Update);
   }
 
-  const glm::vec3 local = current.local * (1.0f - blend) + next.local * blend;
+  if (skeleton_.animated) SamplePose();
+
+  const glm::vec3 local = (current.local * (1.0f - blend) + next.local * blend) * skeleton_.scale;
   const float yaw = current.yaw * (1.0f - blend) + next.yaw * blend;
   deltaRotation_ = AngleAxis(yaw, kUp);
   // Half the turn first: a walk that turns as it goes follows the arc's chord.
   const glm::quat mid = transform().rotation() * AngleAxis(yaw * 0.5f, kUp);
   deltaPosition_ = mid * local;
 
-  for (const FiredEvent& e : events) {
+  // By index, and on a copy of each: a receiver may play states whose events land here too.
+  for (size_t i = 0; i < events.size(); ++i) {
     if (destroyed()) break;
+    const FiredEvent e = events[i];
     FireEvent(e);
   }
+  events.clear();
   if (!destroyed()) ApplyRootMotion();
   --callbackDepth_;
   Sync();  // an asset swapped by a script or an event binds now
@@ -656,11 +665,12 @@ void AnimationController::Evaluate(float deltaTime) {
 void AnimationController::FireEvent(const FiredEvent& e) {
   const AnimationEvent& ev = *e.event;
   // Copies: a receiver may add or remove components.
-  std::vector<Ref<Component>> targets;
+  std::vector<Ref<Component>>& targets = receivers_;
+  targets.clear();
   for (auto& c : gameObject().components()) targets.emplace_back(c.get());
   bool received = false;
-  for (auto& ref : targets) {
-    Component* c = ref.get();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    Component* c = targets[i].get();
     if (!c || !c->isActiveAndEnabled() || !c->type()) continue;
     if (ev.component && !c->type()->IsA(ev.component)) continue;
     for (const OperationInfo* op : c->type()->FindOperations(ev.call)) {
@@ -678,17 +688,139 @@ void AnimationController::FireEvent(const FiredEvent& e) {
 
 void AnimationController::ApplyRootMotion() {
   if (!applyRootMotion) return;
-  std::vector<Ref<Component>> takers;
+  std::vector<Ref<Component>>& takers = receivers_;
+  takers.clear();
   for (auto& c : gameObject().components())
     if (!c->destroyed() && c->TakesRootMotion() && c->isActiveAndEnabled()) takers.emplace_back(c.get());
   if (!takers.empty()) {
-    for (auto& ref : takers)
-      if (Component* c = ref.get()) Engine::Guard(c, "OnAnimatorMove", [&] { c->OnAnimatorMove(); });
+    for (size_t i = 0; i < takers.size(); ++i)
+      if (Component* c = takers[i].get()) Engine::Guard(c, "OnAnimatorMove", [&] { c->OnAnimatorMove(); });
+    takers.clear();
     return;
   }
   if (deltaPosition_ == glm::vec3(0.0f) && deltaRotation_ == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)) return;
   Transform& t = transform();
   t.SetPositionAndRotation(t.position() + deltaPosition_, t.rotation() * deltaRotation_);
+}
+
+// ---- skeleton ---------------------------------------------------------------------------------
+
+Transform* AnimationController::boneTransform(int bone) const {
+  if (bone < 0 || static_cast<size_t>(bone) >= skeleton_.bones.size()) return nullptr;
+  return skeleton_.bones[static_cast<size_t>(bone)].get();
+}
+
+void AnimationController::BindSkeleton() {
+  Skeleton& k = skeleton_;
+  k = Skeleton{};
+  k.avatar = avatar.shared();
+  k.asset = bound_;
+  if (!k.avatar || !bound_) return;
+  const Avatar& a = *k.avatar;
+  const size_t n = a.bones.size();
+  // Which states have curves for this avatar.
+  k.curves.resize(bound_->layers.size());
+  k.writePosition.assign(n, 0);
+  for (size_t l = 0; l < bound_->layers.size(); ++l) {
+    const AnimatorLayer& layer = bound_->layers[l];
+    k.curves[l].resize(layer.states.size());
+    for (size_t s = 0; s < layer.states.size(); ++s) {
+      const AnimationClip* clip = layer.states[s].clip.get();
+      if (!clip || clip->bones.empty()) continue;
+      k.curves[l][s] = BindCurves(*clip, a);
+      for (size_t c = 0; c < clip->bones.size(); ++c) {
+        const int b = k.curves[l][s][c];
+        if (b < 0) continue;
+        k.animated = true;
+        if (!clip->bones[c].positions.empty()) k.writePosition[static_cast<size_t>(b)] = 1;
+      }
+    }
+  }
+  if (!k.animated) return;
+  // The bones by name, found once: the first of each name, depth first.
+  std::unordered_map<std::string_view, Transform*> byName;
+  std::vector<Transform*> stack(transform().children().rbegin(), transform().children().rend());
+  while (!stack.empty()) {
+    Transform* t = stack.back();
+    stack.pop_back();
+    byName.emplace(t->gameObject().name(), t);
+    stack.insert(stack.end(), t->children().rbegin(), t->children().rend());
+  }
+  k.bones.resize(n);
+  for (Pose* p : {&k.rest, &k.pose, &k.next, &k.layer}) {
+    p->rotations.assign(n, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    p->positions.assign(n, glm::vec3(0.0f));
+  }
+  k.touched.assign(n, 0);
+  k.blendMask.assign(n, 0);
+  std::string missing;
+  for (size_t b = 0; b < n; ++b) {
+    auto it = byName.find(a.bones[b]);
+    if (it == byName.end()) {
+      missing += (missing.empty() ? "" : ", ") + a.bones[b];
+      k.rest.positions[b] = a.offsets[b];
+      continue;
+    }
+    k.bones[b] = it->second;
+    k.rest.rotations[b] = it->second->localRotation();
+    k.rest.positions[b] = it->second->localPosition();
+  }
+  if (!missing.empty())
+    LogErrorf("AnimationController on '{}': the avatar \"{}\" has bones that are not under the object: {}",
+              gameObject().path(), a.name, missing);
+  // The figure's size against the avatar, from the first bone placed away from its parent.
+  for (size_t b = 0; b < n; ++b) {
+    const float bind = glm::length(a.offsets[b]);
+    if (bind <= 1e-6f) continue;
+    if (k.bones[b]) k.scale = glm::length(k.bones[b]->localPosition()) / bind;
+    break;
+  }
+  k.masks.resize(bound_->layers.size());
+  for (size_t l = 0; l < bound_->layers.size(); ++l) {
+    const std::vector<std::string>& mask = bound_->layers[l].mask;
+    if (mask.empty()) continue;
+    k.masks[l].assign(n, 0);
+    for (const std::string& bone : mask)
+      if (int b = a.BoneIndex(bone); b >= 0) k.masks[l][static_cast<size_t>(b)] = 1;
+  }
+}
+
+void AnimationController::SampleLayer(int layer, Pose& out, uint8_t* touched) {
+  Skeleton& k = skeleton_;
+  const Layer& L = layers_[static_cast<size_t>(layer)];
+  const AnimatorLayer& src = bound_->layers[static_cast<size_t>(layer)];
+  auto sample = [&](const Playback& p, Pose& into) {
+    const AnimatorState& s = src.states[static_cast<size_t>(p.state)];
+    const std::vector<int>& curves = k.curves[static_cast<size_t>(layer)][static_cast<size_t>(p.state)];
+    if (s.clip && !curves.empty()) SampleClip(*s.clip, curves, p.time, s.loop, k.scale, into, touched);
+  };
+  out.CopyFrom(k.rest);
+  sample(L.current, out);
+  if (!L.inTransition) return;
+  k.next.CopyFrom(k.rest);
+  sample(L.next, k.next);
+  BlendPose(out, k.next, L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f);
+}
+
+void AnimationController::SamplePose() {
+  Skeleton& k = skeleton_;
+  const size_t n = k.bones.size();
+  SampleLayer(0, k.pose, nullptr);
+  for (size_t l = 1; l < layers_.size(); ++l) {
+    const float w = layers_[l].weight;
+    if (!(w > 0.0f)) continue;
+    std::fill(k.touched.begin(), k.touched.end(), 0);
+    SampleLayer(static_cast<int>(l), k.layer, k.touched.data());
+    const std::vector<uint8_t>& mask = k.masks[l];
+    for (size_t b = 0; b < n; ++b) k.blendMask[b] = k.touched[b] && (mask.empty() || mask[b]);
+    BlendPose(k.pose, k.layer, w, k.blendMask.data());
+  }
+  for (size_t b = 0; b < n; ++b) {
+    Transform* t = k.bones[b].get();
+    if (!t) continue;
+    t->setLocalRotation(k.pose.rotations[b]);
+    if (k.writePosition[b]) t->setLocalPosition(k.pose.positions[b]);
+  }
 }
 
 // ---- lifecycle --------------------------------------------------------------------------------

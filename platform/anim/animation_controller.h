@@ -10,10 +10,19 @@
 // TakesRootMotion() get OnAnimatorMove() and apply it themselves; with none, the controller
 // moves the transform. With applyRootMotion off nothing is moved (the deltas are still there).
 //
+// Skeleton: with an avatar, the bones it names are found once by name under the object (when
+// the avatar or the asset changes) and every update writes their local rotations (and the
+// positions of bones some clip moves) from the clips' bone curves: layer 0's current state,
+// cross-faded into the next by the transition's progress, then each further layer on top by
+// its weight, on the bones its clips drive and its mask allows. Bones no clip drives keep the
+// pose they had when they were bound. Position keys and root motion are scaled by the figure's
+// size against the avatar (its first bone's offset against the avatar's).
+//
 // Without a controller asset nothing is evaluated; parameters can still be set and read back.
 // Changing the asset (the field or setRuntimeAnimatorController) starts the new one from its
 // defaults. Ids from StringToHash avoid per-frame string lookups; plain names work as well.
 #include "platform/anim/animator_controller_asset.h"
+#include "platform/anim/pose.h"
 #include "platform/anim/state_script.h"
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
@@ -57,8 +66,7 @@ class AnimationController : public Behaviour {
   static constexpr float kKeepTime = -std::numeric_limits<float>::infinity();
 
   Asset<AnimatorControllerAsset> controller;
-  // The skeleton the clips pose. Held for whoever draws the character; states, parameters and
-  // root motion run the same with or without one.
+  // The skeleton the clips pose; states, parameters and root motion run the same without one.
   Asset<Avatar> avatar;
   bool applyRootMotion = false;
   float speed = 1.0f;
@@ -134,6 +142,11 @@ class AnimationController : public Behaviour {
   void SetBoolTrue(const std::string& name) { SetBool(name, true); }
   void SetBoolFalse(const std::string& name) { SetBool(name, false); }
 
+  // The bone object bound to an avatar bone, or null (for tests and tools).
+  Transform* boneTransform(int bone) const;
+  // The pose written by the latest update (empty without a skeleton).
+  const Pose& pose() const { return skeleton_.pose; }
+
   // One animation update of `deltaTime` scaled seconds (the unscaled frame time is used in
   // UnscaledTime mode). Called by the AnimationSystem.
   void Evaluate(float deltaTime);
@@ -180,8 +193,25 @@ class AnimationController : public Behaviour {
   };
   enum class Callback { Enter, Update, Exit };
 
+  // The bound bones and the pose buffers, sized at binding and reused by every update.
+  struct Skeleton {
+    std::shared_ptr<const Avatar> avatar;
+    std::shared_ptr<const AnimatorControllerAsset> asset;
+    std::vector<Ref<Transform>> bones;                 // per avatar bone
+    std::vector<uint8_t> writePosition;                // bones some clip moves
+    std::vector<std::vector<uint8_t>> masks;           // per layer; empty: every bone
+    std::vector<std::vector<std::vector<int>>> curves;  // [layer][state]: bone of each curve
+    Pose rest, pose, next, layer;
+    std::vector<uint8_t> touched, blendMask;
+    float scale = 1.0f;
+    bool animated = false;  // some state has bone curves for this avatar
+  };
+
   void Sync();
   void Bind();
+  void BindSkeleton();
+  void SampleLayer(int layer, Pose& out, uint8_t* touched);
+  void SamplePose();
   const AnimatorState& StateOf(int layer, const Playback& p) const;
   AnimatorStateInfo Info(int layer, const Playback& p) const;
   float StateRate(const AnimatorState& s) const;
@@ -214,6 +244,10 @@ class AnimationController : public Behaviour {
   int callbackDepth_ = 0;  // > 0 while scripts or events run: a swapped asset binds afterwards
   bool rebindPending_ = false;
   std::unordered_set<uint64_t> warned_;
+  Skeleton skeleton_;
+  // Reused by every update so that a frame allocates nothing.
+  std::vector<FiredEvent> events_;
+  std::vector<Ref<Component>> receivers_;
   int32_t systemIndex_ = -1;
 };
 

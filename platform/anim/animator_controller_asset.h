@@ -96,6 +96,7 @@ struct AnimatorState {
 struct AnimatorLayer {
   std::string name;
   float weight = 1.0f;
+  std::vector<std::string> mask;  // bones the layer may pose; empty: every bone
   int defaultState = 0;
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
