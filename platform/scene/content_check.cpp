@@ -15,6 +15,11 @@
 namespace hl {
 namespace {
 
+std::vector<SceneContentCheck>& SceneChecks() {
+  static std::vector<SceneContentCheck> checks;
+  return checks;
+}
+
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -70,6 +75,8 @@ void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
     ++report.scenes;
     SceneLoadResult r = LoadSceneFile(f);
     for (auto& p : r.problems) report.problems.push_back(p.ToString());
+    if (r.ok())
+      for (SceneContentCheck check : SceneChecks()) check(*r.scene, f, report.problems);
   }
 }
 
@@ -93,6 +100,8 @@ void CheckAssets(ContentReport& report) {
 }
 
 }  // namespace
+
+void AddSceneContentCheck(SceneContentCheck check) { SceneChecks().push_back(check); }
 
 ContentReport CheckContent(const std::filesystem::path& dir,
                            const std::function<bool(const TypeInfo&)>& include) {

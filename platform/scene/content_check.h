@@ -17,6 +17,14 @@ struct ContentReport {
 };
 
 struct TypeInfo;
+class Scene;
+
+// A check of a built scene beyond what loading verifies, added by the layer that knows the
+// components it looks at (animation checks clips against avatars). Each problem is one line
+// that starts with the file it is about.
+using SceneContentCheck = void (*)(const Scene& scene, const std::filesystem::path& sceneFile,
+                                   std::vector<std::string>& problems);
+void AddSceneContentCheck(SceneContentCheck check);
 
 // Assets are resolved against `dir` for the duration of the check. Component constructors
 // run, so an engine should exist. `include` narrows the registry check to some types.

@@ -1,4 +1,4 @@
-#include "platform/anim/mannequin_builder.h"
+#include "platform/render/mannequin_builder.h"
 #include "platform/math/math.h"
 #include "platform/render/renderer.h"
 #include "tests/platform/anim/anim_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/anim/mannequin_builder.h"
+#include "platform/render/mannequin_builder.h"
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
