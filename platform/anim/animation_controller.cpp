@@ -785,7 +785,7 @@ void AnimationController::BindSkeleton() {
   }
 }
 
-void AnimationController::SampleLayer(int layer, Pose& out, uint8_t* touched) {
+void AnimationController::SampleLayer(int layer, const Pose& base, Pose& out, uint8_t* touched) {
   Skeleton& k = skeleton_;
   const Layer& L = layers_[static_cast<size_t>(layer)];
   const AnimatorLayer& src = bound_->layers[static_cast<size_t>(layer)];
@@ -794,10 +794,10 @@ void AnimationController::SampleLayer(int layer, Pose& out, uint8_t* touched) {
     const std::vector<int>& curves = k.curves[static_cast<size_t>(layer)][static_cast<size_t>(p.state)];
     if (s.clip && !curves.empty()) SampleClip(*s.clip, curves, p.time, s.loop, k.scale, into, touched);
   };
-  out.CopyFrom(k.rest);
+  out.CopyFrom(base);
   sample(L.current, out);
   if (!L.inTransition) return;
-  k.next.CopyFrom(k.rest);
+  k.next.CopyFrom(base);
   sample(L.next, k.next);
   BlendPose(out, k.next, L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f);
 }
@@ -805,12 +805,12 @@ void AnimationController::SampleLayer(int layer, Pose& out, uint8_t* touched) {
 void AnimationController::SamplePose() {
   Skeleton& k = skeleton_;
   const size_t n = k.bones.size();
-  SampleLayer(0, k.pose, nullptr);
+  SampleLayer(0, k.rest, k.pose, nullptr);
   for (size_t l = 1; l < layers_.size(); ++l) {
     const float w = layers_[l].weight;
     if (!(w > 0.0f)) continue;
     std::fill(k.touched.begin(), k.touched.end(), 0);
-    SampleLayer(static_cast<int>(l), k.layer, k.touched.data());
+    SampleLayer(static_cast<int>(l), k.pose, k.layer, k.touched.data());
     const std::vector<uint8_t>& mask = k.masks[l];
     for (size_t b = 0; b < n; ++b) k.blendMask[b] = k.touched[b] && (mask.empty() || mask[b]);
     BlendPose(k.pose, k.layer, w, k.blendMask.data());

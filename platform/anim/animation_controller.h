@@ -210,7 +210,7 @@ class AnimationController : public Behaviour {
   void Sync();
   void Bind();
   void BindSkeleton();
-  void SampleLayer(int layer, Pose& out, uint8_t* touched);
+  void SampleLayer(int layer, const Pose& base, Pose& out, uint8_t* touched);
   void SamplePose();
   const AnimatorState& StateOf(int layer, const Playback& p) const;
   AnimatorStateInfo Info(int layer, const Playback& p) const;

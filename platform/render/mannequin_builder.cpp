@@ -115,6 +115,8 @@ void MannequinBuilder::Build() {
       part(i, PrimitiveMesh::Cube, seg * s * 0.5f, {1, 0, 0, 0}, {width * g, len + 0.01f * s, 0.19f * g}, kTop);
     } else if (name == "Neck") {
       limb(i, seg, 0.05f, kSkin);
+    } else if (!drawHead && (name == "Head" || EndsWith(name, "Eye"))) {
+      continue;
     } else if (name == "Head") {
       part(i, PrimitiveMesh::Sphere, glm::vec3(0, 0.07f, 0.01f) * s, {1, 0, 0, 0},
            glm::vec3(0.19f, 0.23f, 0.21f) * s, kSkin);
@@ -151,6 +153,7 @@ HL_REGISTER(MannequinBuilder, Behaviour) {
   t.field("topColor", &MannequinBuilder::topColor);
   t.field("bottomColor", &MannequinBuilder::bottomColor);
   t.field("shoeColor", &MannequinBuilder::shoeColor);
+  t.field("drawHead", &MannequinBuilder::drawHead);
 }
 
 }  // namespace hl

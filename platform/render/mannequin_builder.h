@@ -23,6 +23,7 @@ class MannequinBuilder final : public Behaviour {
   Color topColor{0.25f, 0.45f, 0.7f, 1.0f};
   Color bottomColor{0.22f, 0.22f, 0.28f, 1.0f};
   Color shoeColor{0.12f, 0.1f, 0.1f, 1.0f};
+  bool drawHead = true;  // false for a first-person figure, whose camera sits in the head
 
   void Awake() override;
 

@@ -1,4 +1,5 @@
 #include "platform/render/mannequin_builder.h"
+#include "platform/anim/locomotion_feed.h"
 #include "platform/math/math.h"
 #include "platform/render/renderer.h"
 #include "tests/platform/anim/anim_fixture.h"
@@ -155,6 +156,33 @@ TEST_F(SkeletonTest, MannequinHasABoneObjectPerAvatarBoneWithPrimitiveMeshes) {
   ASSERT_TRUE(arm);
   EXPECT_EQ(arm->gameObject().GetComponent<MeshFilter>()->mesh, PrimitiveMesh::Capsule);
   EXPECT_EQ(arm->gameObject().GetComponent<MeshRenderer>()->DrawMaterial(0)->color, b->topColor);
+}
+
+}  // namespace
+}  // namespace hl::test
+
+namespace hl::test {
+namespace {
+
+// Moves its object along +x at a fixed speed every frame.
+class Mover : public Behaviour {
+ public:
+  float speed = 0.0f;
+  void Update() override { transform().Translate({speed * Time().deltaTime, 0, 0}); }
+};
+
+TEST_F(SkeletonTest, LocomotionFeedWritesTheGroundSpeedIntoTheController) {
+  auto asset = Controller("Feed", R"({"parameters": [{"name": "Speed", "type": "float"}],
+      "layers": [{"name": "Base", "defaultState": "A", "states": [{"name": "A"}]}]})");
+  AnimationController* c = Make(asset);
+  auto* move = c->gameObject().AddComponent<Mover>();
+  c->gameObject().AddComponent<LocomotionFeed>();
+  move->speed = 1.5f;
+  Frames(60);
+  EXPECT_NEAR(c->GetFloat("Speed"), 1.5f, 0.02f);
+  move->speed = 0.0f;
+  Frames(60);
+  EXPECT_NEAR(c->GetFloat("Speed"), 0.0f, 0.02f);
 }
 
 }  // namespace
