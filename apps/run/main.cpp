@@ -1,6 +1,7 @@
 // homelife-run SCENE: loads a scene headless, runs it at a fixed frame time for a number of
 // frames (or until the game quits), optionally driven by an input script, printing the log.
-// A run that wrote any error line fails unless --allow-errors is given.
+// A run that wrote any error line fails unless --allow-errors is given. --watch prints what
+// the player would see of some objects, on the frames where it changes.
 #include "apps/common/app_cli.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
@@ -8,9 +9,11 @@
 #include "platform/core/paths.h"
 #include "platform/input/input_script.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/ui/object_watch.h"
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -26,6 +29,7 @@ int main(int argc, char** argv) {
   float dt = 1.0f / 60.0f;
   std::string settings, input, network, content;
   bool mobile = false, allowErrors = false;
+  std::vector<std::string> watch;
   cli.add_option("scene", scene, "Scene name (any letter case), e.g. GamePlay")->required();
   cli.add_option("-n,--frames", frames, "Frames to run (stops earlier when the game quits)")
       ->check(app::WholeNumber(0, 100000000));
@@ -38,6 +42,9 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--mobile", mobile, "Behave as on a phone (touch controls)");
   cli.add_flag("--allow-errors", allowErrors, "Exit 0 even when error lines were written");
+  cli.add_option("--watch", watch,
+                 "Objects (names or paths, as in input scripts) whose active state, label texts, "
+                 "canvas-group alpha and world position are printed on the frames where they change");
   app::Describe(cli);
   if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
@@ -66,10 +73,17 @@ int main(int argc, char** argv) {
     app::Problem(kTool, fmt::format("scene '{}' did not load", scene));
     return app::kExitFailed;
   }
+  std::optional<hl::ObjectWatch> watcher;
+  if (!watch.empty()) watcher.emplace(watch);
+  std::vector<std::string> changes;
   int ran = 0;
   for (; ran < frames && !engine.application().quitRequested(); ++ran) {
     if (script) script->Apply(engine, engine.time().frameCount + 1);
     engine.Frame(dt);
+    if (!watcher) continue;
+    watcher->Sample(engine.time().frameCount, changes);
+    for (const std::string& line : changes) std::printf("%s\n", line.c_str());
+    changes.clear();
   }
   hl::Logf("{}: {} frames of '{}' ({:.2f} s of game time)", kTool, ran, engine.activeScene().name(),
            engine.time().time);

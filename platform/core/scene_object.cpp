@@ -152,6 +152,33 @@ std::vector<SceneObject*> SceneObject::FindObjectsWithTag(std::string_view tag) 
   return out;
 }
 
+std::vector<SceneObject*> SceneObject::FindAllByPath(std::string_view path, bool includeInactive) {
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view parents =
+      slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+  auto parentsMatch = [&](const SceneObject& o) {
+    const Transform* t = o.transform().parent();
+    std::string_view rest = parents;
+    while (!rest.empty()) {
+      const size_t cut = rest.rfind('/');
+      const std::string_view part = cut == std::string_view::npos ? rest : rest.substr(cut + 1);
+      if (!t || t->gameObject().name() != part) return false;
+      t = t->parent();
+      rest = cut == std::string_view::npos ? std::string_view() : rest.substr(0, cut);
+    }
+    return true;
+  };
+  std::vector<SceneObject*> out;
+  Engine& e = Engine::current();
+  for (Scene* s : {&e.activeScene(), &e.persistentScene()})
+    for (SceneObject* o : s->objects())
+      if (!o->destroyed() && o->name() == name && (includeInactive || o->activeInHierarchy()) &&
+          parentsMatch(*o))
+        out.push_back(o);
+  return out;
+}
+
 void Destroy(Object* object) {
   if (!object || object->destroyed()) return;
   Engine& engine = Engine::current();

@@ -65,6 +65,10 @@ class SceneObject final : public Object {
   static SceneObject* Find(std::string_view name);
   static SceneObject* FindWithTag(std::string_view tag);
   static std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag);
+  // Every object in the loaded scenes that a name ("Button") or a path ending in it
+  // ("Panel/Button", "HUD/Panel/Button": the nearest parents' names) picks out, in scene and
+  // creation order; inactive ones only when asked.
+  static std::vector<SceneObject*> FindAllByPath(std::string_view path, bool includeInactive = false);
 
  private:
   friend class Scene;

@@ -382,15 +382,6 @@ std::string JoinProblems(const std::vector<std::string>& problems) {
   return out;
 }
 
-SceneObject* FindObject(std::string_view name) {
-  const size_t slash = name.find('/');
-  if (slash == std::string_view::npos) return SceneObject::Find(name);
-  SceneObject* root = SceneObject::Find(name.substr(0, slash));
-  if (!root) return nullptr;
-  Transform* t = root->transform().Find(name.substr(slash + 1));
-  return t ? &t->gameObject() : nullptr;
-}
-
 }  // namespace
 
 std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& fileName,
@@ -458,11 +449,20 @@ void InputScript::Apply(Engine& engine, uint64_t frame) {
     const Action& a = actions_[next_++];
     auto where = [&] { return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, a.frame); };
     auto objectCentre = [&](const char* key) -> std::optional<glm::vec2> {
-      SceneObject* o = FindObject(a.name);
-      if (!o || !o->activeInHierarchy()) {
+      const std::vector<SceneObject*> found = SceneObject::FindAllByPath(a.name);
+      if (found.empty()) {
         LogErrorf("{}, \"{}\": no active object named \"{}\"", where(), key, a.name);
         return std::nullopt;
       }
+      // Clicking one of several at random would make a run pass or fail by scene order.
+      if (found.size() > 1) {
+        std::string paths;
+        for (SceneObject* f : found) paths += (paths.empty() ? "\"" : ", \"") + f->path() + "\"";
+        LogErrorf("{}, \"{}\": \"{}\" matches {} active objects ({}); give a longer path", where(), key,
+                  a.name, found.size(), paths);
+        return std::nullopt;
+      }
+      SceneObject* o = found.front();
       std::optional<glm::vec2> centre = locator ? locator->ScreenCentreOf(*o) : std::nullopt;
       if (!centre) LogErrorf("{}, \"{}\": \"{}\" is not under a canvas", where(), key, a.name);
       return centre;

@@ -51,6 +51,17 @@ TEST_F(ToolsTest, ShippedPlayThroughExitsZero) {
   EXPECT_THAT(r.err, Not(HasSubstr("error")));
 }
 
+TEST_F(ToolsTest, WatchPrintsWhatThePlayerSeesOnTheFramesItChanges) {
+  const std::string script = (test::SourceDir() / "content/scripts/play-gameplay.json").string();
+  ToolRun r = Run("run", "GamePlay --frames 500 --settings '" + Settings() + "' --input '" + script +
+                             "' --watch MissionCompletePanel/Reward NoSuchThing");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, AllOf(HasSubstr("frame 1: MissionCompletePanel/Reward: inactive text="),
+                           HasSubstr("frame 1: NoSuchThing: missing\n"),
+                           HasSubstr(": MissionCompletePanel/Reward: active text=\"X300\"")));
+  EXPECT_EQ(r.out.find("frame 2: NoSuchThing"), std::string::npos);  // only on change
+}
+
 TEST_F(ToolsTest, AnErrorLineFailsTheRunUnlessAllowed) {
   const std::string script = Script(R"([{"frame": 5, "clickObject": "NoSuchButton"}])");
   const std::string args = "GamePlay --frames 20 --settings '" + Settings() + "' --input '" + script + "'";

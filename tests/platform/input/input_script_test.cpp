@@ -109,6 +109,36 @@ TEST_F(InputScriptTest, ClickObjectPressesAndReleasesOnTheWidgetOverTwoFrames) {
   EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
+TEST_F(InputScriptTest, ClickObjectMatchingSeveralObjectsNamesThemAndClicksNone) {
+  SceneObject* canvas = SceneObject::Create("HUD");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();
+  int clicks[2] = {0, 0};
+  SceneObject* buttons[2];
+  const char* panels[] = {"Panel", "Other"};
+  for (int i = 0; i < 2; ++i) {
+    SceneObject* panel = SceneObject::Create(panels[i], &canvas->transform());
+    panel->AddComponent<RectTransform>()->Stretch();
+    buttons[i] = SceneObject::Create("Next", &panel->transform());
+    buttons[i]->AddComponent<RectTransform>()->anchoredPosition = {i * 400.0f, 0};
+    buttons[i]->AddComponent<Image>();
+    buttons[i]->AddComponent<Button>()->onClick.AddListener([&clicks, i] { ++clicks[i]; });
+  }
+  InputScript s = Parse(R"([{"frame": 2, "clickObject": "Next"}, {"frame": 4, "clickObject": "Other/Next"},
+                            {"frame": 6, "clickObject": "Elsewhere/Next"}, {"frame": 8, "clickObject": "Next"}])");
+  Run(s, 6);
+  EXPECT_THAT(log_.texts(LogLevel::Error),
+              ElementsAre("play.json: entry 1 (frame 2), \"clickObject\": \"Next\" matches 2 active objects "
+                          "(\"HUD/Panel/Next\", \"HUD/Other/Next\"); give a longer path",
+                          "play.json: entry 3 (frame 6), \"clickObject\": no active object named "
+                          "\"Elsewhere/Next\""));
+  EXPECT_EQ(clicks[0], 0);
+  EXPECT_EQ(clicks[1], 1);
+  buttons[1]->SetActive(false);  // only active objects count
+  Run(s, 3);
+  EXPECT_EQ(clicks[0], 1);
+}
+
 TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
   std::string error;
   auto s = InputScript::Parse(R"([
