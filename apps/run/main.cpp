@@ -3,6 +3,7 @@
 // A run that wrote any error line fails unless --allow-errors is given. --watch prints what
 // the player would see of some objects, on the frames where it changes.
 #include "apps/common/app_cli.h"
+#include "platform/ads/ad_service.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   std::string scene;
   int frames = 600;
   float dt = 1.0f / 60.0f;
-  std::string settings, input, network, content;
+  std::string settings, input, network, content, ads;
   bool mobile = false, allowErrors = false;
   std::vector<std::string> watch;
   cli.add_option("scene", scene, "Scene name (any letter case), e.g. GamePlay")->required();
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"up", "down"}));
   cli.add_option("--content", content, "Content folder (default: found from the executable's folder)")
       ->check(CLI::ExistingDirectory);
+  cli.add_option("--ads", ads,
+                 "Ad configuration laid over the shipped one (content/ads/networks.json), e.g. "
+                 "content/ads/overrides/no-network-ready.json")
+      ->check(CLI::ExistingFile);
   cli.add_flag("--mobile", mobile, "Behave as on a phone (touch controls)");
   cli.add_flag("--allow-errors", allowErrors, "Exit 0 even when error lines were written");
   cli.add_option("--watch", watch,
@@ -68,6 +73,14 @@ int main(int argc, char** argv) {
   hl::Engine engine(options);
   engine.application().setMobilePlatform(mobile);
   if (!network.empty()) engine.application().overrideReachability(hl::ParseNetworkReachability(network));
+  if (!ads.empty()) {
+    hl::AdService& service = hl::AdService::Get();
+    service.setOverrideFile(ads);
+    if (!service.EnsureConfigured()) {
+      app::Problem(kTool, fmt::format("the ad configuration '{}' did not load", ads));
+      return app::kExitFailed;
+    }
+  }
 
   if (!hl::SceneManager::Get().LoadScene(scene)) {
     app::Problem(kTool, fmt::format("scene '{}' did not load", scene));

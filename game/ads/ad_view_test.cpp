@@ -6,12 +6,28 @@
 #include "platform/ads/ad_service.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/input/input.h"
 
 namespace hl {
 
+namespace {
+DeviceOrientation Orientation() {
+  return Input::screenWidth() >= Input::screenHeight() ? DeviceOrientation::Landscape
+                                                       : DeviceOrientation::Portrait;
+}
+}  // namespace
+
 void AdViewTest::Awake() {
   instance = this;
+  currentDeviceOrientation = Orientation();
   AddIds::Load();
+}
+
+void AdViewTest::Update() {
+  const DeviceOrientation now = Orientation();
+  if (now == currentDeviceOrientation) return;
+  currentDeviceOrientation = now;
+  if (!adView.empty()) ShowBanner(currentAdViewPosition);
 }
 
 void AdViewTest::OnDestroy() {

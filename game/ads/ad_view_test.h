@@ -9,6 +9,7 @@
 namespace hl {
 
 enum class AdPosition { Top, Bottom };
+enum class DeviceOrientation { Landscape, Portrait };
 
 class AdViewTest : public Behaviour {
  public:
@@ -16,8 +17,11 @@ class AdViewTest : public Behaviour {
   // The banner view: its placement on the fallback network, empty when there is none.
   std::string adView;
   AdPosition currentAdViewPosition = AdPosition::Top;
+  DeviceOrientation currentDeviceOrientation = DeviceOrientation::Landscape;
 
   void Awake() override;
+  // A turned device gets the banner view shown again at its position.
+  void Update() override;
   void OnDestroy() override;
 
   void ShowBannerTop();

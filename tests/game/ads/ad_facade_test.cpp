@@ -11,6 +11,7 @@
 #include "platform/ads/ad_service.h"
 #include "platform/app/application.h"
 #include "platform/core/paths.h"
+#include "platform/input/input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/settings/settings_store.h"
 #include "tests/testkit/testkit.h"
@@ -267,6 +268,20 @@ TEST_F(AdFacadeTest, TheRefreshedTopBannerComesFromTheFallbackOrFallsBackToTheHo
   EXPECT_EQ(AdService::Get().fallback().banner(), nullptr);
   EXPECT_TRUE(houseBanner->activeSelf());  // neither mediation nor alternate-store banners are chosen
   EXPECT_EQ(Settings().GetInt("PAK"), 1);
+}
+
+TEST_F(AdFacadeTest, ATurnedDeviceGetsTheBannerViewShownAgainAtItsPosition) {
+  BuildScene();
+  FallbackNetwork& fallback = AdService::Get().fallback();
+  AdViewTest::instance->ShowBannerBottom();
+  Frames(1);
+  ASSERT_EQ(fallback.bannerPlacement(), "banner_bottom");
+  fallback.ClearCalls();
+  engine().system<Input>()->SetScreenSize(720, 1280);
+  Frames(2);
+  EXPECT_TRUE(Called(fallback, {"Load", "banner_bottom", ""}));
+  EXPECT_EQ(fallback.bannerPlacement(), "banner_bottom");
+  EXPECT_EQ(AdViewTest::instance->currentDeviceOrientation, DeviceOrientation::Portrait);
 }
 
 TEST_F(AdFacadeTest, TopBannerTwiceHidesTheFirstAndPanelBannerOnlyHides) {
