@@ -178,6 +178,7 @@ void TimelinePlayer::setTime(double t) {
   }
   time_ = std::clamp(t, 0.0, duration());
   ++generation_;
+  if (playing_) Apply(time_);
 }
 
 void TimelinePlayer::Evaluate() {
@@ -205,11 +206,13 @@ void TimelinePlayer::Tick(float scaledDelta, float unscaledDelta) {
   switch (wrapMode) {
     case TimelineWrapMode::None:
       time_ = end;
+      Apply(end, true);
+      if (gen != generation_) return;
       FinishPlaying();
       return;
     case TimelineWrapMode::Hold:
       time_ = end;
-      Apply(end);
+      Apply(end, true);
       return;
     case TimelineWrapMode::Loop:
       if (end <= 0.0) {  // an empty timeline would refire its markers at 0 every frame
@@ -279,7 +282,19 @@ void TimelinePlayer::FireBetween(double from, double to, bool includeFrom) {
   }
 }
 
-void TimelinePlayer::Apply(double t) {
+namespace {
+// On the last frame (the timeline's end) a clip ending there is still in effect, at its last
+// weight; elsewhere clips cover [start, end).
+bool InEffect(const TimelineClip& c, double t, bool lastFrame) {
+  return t >= c.start && (t < c.end() || (lastFrame && t == c.end()));
+}
+float WeightOf(const TimelineClip& c, double t, bool lastFrame) {
+  if (lastFrame && t == c.end() && t >= c.start) return c.easeOut > 0.0 ? 0.0f : 1.0f;
+  return c.WeightAt(t);
+}
+}  // namespace
+
+void TimelinePlayer::Apply(double t, bool lastFrame) {
   const uint64_t gen = generation_;
   for (size_t ti = 0; ti < tracks_.size(); ++ti) {
     TrackInstance& inst = tracks_[ti];
@@ -288,10 +303,10 @@ void TimelinePlayer::Apply(double t) {
       SceneObject* bound = inst.binding.get();
       if (!bound) continue;
       bool on = std::any_of(track.clips.begin(), track.clips.end(),
-                            [&](const TimelineClip& c) { return t >= c.start && t < c.end(); });
+                            [&](const TimelineClip& c) { return InEffect(c, t, lastFrame); });
       if (bound->activeSelf() != on) bound->SetActive(on);
     } else if (track.kind == TimelineTrackKind::Custom) {
-      for (size_t i = 0; i < track.clips.size(); ++i) inst.inputs[i].weight = track.clips[i].WeightAt(t);
+      for (size_t i = 0; i < track.clips.size(); ++i) inst.inputs[i].weight = WeightOf(track.clips[i], t, lastFrame);
       Engine::Guard(this, "timeline mixer",
                     [&] { inst.mixer->ProcessFrame(inst.binding.get(), inst.inputs); });
     }

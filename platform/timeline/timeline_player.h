@@ -6,11 +6,11 @@
 // Each frame the time advances by the frame time (scaled, or unscaled in UnscaledTime mode);
 // markers and animation-clip starts in (previous time, new time] fire, then activation tracks
 // and custom-track mixers are applied at the new time; within one frame tracks go in asset
-// order, each in time order. Play() applies time 0 at once, firing what sits at 0. Setting the time jumps
-// without firing what lies between; the following frames play normally from there, so setting duration - 0.1
-// plays the last 0.1 s. At the end: None applies the end time (clips ending there are out of effect, so an
-// object an activation clip keeps active is deactivated) and stops; Hold stays at the end, playing; Loop
-// fires what lies up to the end and goes on from the start. Stop() leaves no clip in effect: activation-bound
+// order, each in time order. Play() applies time 0 at once, firing what sits at 0. Setting the time
+// applies that time at once (while playing) without firing what lies between; the following frames
+// play normally from there, so setting duration - 0.1 plays the last 0.1 s. At the end: None applies
+// the last frame (clips ending there still in effect) and stops; Hold stays on the last frame,
+// playing; Loop fires what lies up to the end and goes on from the start. Stop() leaves no clip in effect: activation-bound
 // objects are deactivated and mixers get weights of 0 once; then `stopped` fires.
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
@@ -76,7 +76,7 @@ class TimelinePlayer : public Behaviour {
   bool paused() const { return paused_; }
 
   double time() const { return time_; }
-  // Clamped to 0..duration; the next frame plays on from it.
+  // Clamped to 0..duration and applied at once while playing; the next frame plays on from it.
   void setTime(double t);
   double duration() const { return playableAsset ? playableAsset->duration : 0.0; }
 
@@ -103,7 +103,7 @@ class TimelinePlayer : public Behaviour {
   };
   void Build();
   void FireBetween(double from, double to, bool includeFrom);
-  void Apply(double t);
+  void Apply(double t, bool lastFrame = false);
   void ApplyStopped();
   void FinishPlaying();
   SceneObject* Resolve(std::string_view track) const;

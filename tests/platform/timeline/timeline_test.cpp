@@ -262,9 +262,10 @@ TEST_F(TimelineTest, CustomTrackMixerSeesWeightsRampOverEaseInAndOut) {
     first.push_back(e.inputs[0].second);
     second.push_back(e.inputs[1].second);
   }
-  // Play at 0, frames at 0.125 .. 1.125, then the stop hands every clip a weight of 0.
-  EXPECT_THAT(first, ElementsAreArray<float>({0, 0.5f, 1, 1, 1, 0.75f, 0.5f, 0.25f, 0, 0, 0}));
-  EXPECT_THAT(second, ElementsAreArray<float>({0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0}));
+  // Play at 0, frames at 0.125 .. 1.125, the last frame at 1.25 (the clip ending there still in
+  // effect), then the stop hands every clip a weight of 0.
+  EXPECT_THAT(first, ElementsAreArray<float>({0, 0.5f, 1, 1, 1, 0.75f, 0.5f, 0.25f, 0, 0, 0, 0}));
+  EXPECT_THAT(second, ElementsAreArray<float>({0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0}));
   EXPECT_FALSE(p->playing());
 }
 
