@@ -16,10 +16,7 @@ void SubtitleTrackMixer::ProcessFrame(SceneObject* binding, const std::vector<Ti
       alpha = in.weight;
     }
   }
-  // Written only when it changes: the mixer runs every frame.
-  static const std::string kEmpty;
-  if (!text) text = &kEmpty;
-  if (label->text() != *text) label->setText(*text);
+  label->setText(text ? std::string_view(*text) : std::string_view());
   label->setColor({1.0f, 1.0f, 1.0f, alpha});
 }
 

@@ -19,7 +19,7 @@ void Text::Register(TypeBuilder<Text>& t) {
   t.field("text", &Text::text_);
   t.field("fontSize", &Text::fontSize_).range(1, kMaxFontSize);
   t.field("alignment", &Text::alignment_);
-  t.op("SetText", &Text::setText);
+  t.opFn<std::string>("SetText", [](Text& label, const std::string& text) { label.setText(text); });
   t.op("SetFontSize", &Text::setFontSize);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/graphic.h"
 
 #include <string>
+#include <string_view>
 
 namespace hl {
 
@@ -30,7 +31,8 @@ class Text final : public Graphic {
   Text() { color_ = {50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f}; }
 
   const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  // Assigned in place: a label rewritten every frame keeps its buffer.
+  void setText(std::string_view text) { text_.assign(text.data(), text.size()); }
   int fontSize() const { return fontSize_; }
   // 1..kMaxFontSize; other sizes are refused with an error line.
   void setFontSize(int size);
