@@ -49,8 +49,10 @@ class SceneObject final : public Object {
   template <class T>
   T* GetComponentInParent() const;
   // Appends the components of kind T on this object and its descendants, depth first in
-  // child order; inactive objects (this one too) and everything under them are skipped
-  // unless includeInactive. The caller's list is reused so per-frame callers allocate nothing.
+  // child order. Unless includeInactive, nothing is found on an object inactive in the
+  // hierarchy, and descendants switched off (with everything under them) are skipped; this
+  // holds inside the OnEnable of an object being activated, while its children are not yet
+  // marked active. The caller's list is reused so per-frame callers allocate nothing.
   template <class T>
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   // Adds a component; on an active object it wakes (and is enabled) at once.
@@ -77,6 +79,8 @@ class SceneObject final : public Object {
   friend class Component;
   SceneObject(Scene* scene, std::string name);
   void PropagateActive(bool active);
+  template <class T>
+  void AppendComponentsInSubtree(std::vector<T*>& out, bool includeInactive) const;
   void UpdateActiveFromParent();
 
   std::string name_;
@@ -122,11 +126,17 @@ T* SceneObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return;
+  AppendComponentsInSubtree(out, includeInactive);
+}
+
+template <class T>
+void SceneObject::AppendComponentsInSubtree(std::vector<T*>& out, bool includeInactive) const {
   for (auto& c : components_)
     if (!c->destroyed())
       if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   for (Transform* child : transform_.children())
-    child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
+    if (includeInactive || child->gameObject().activeSelf_)
+      child->gameObject().AppendComponentsInSubtree<T>(out, includeInactive);
 }
 
 template <class T>
