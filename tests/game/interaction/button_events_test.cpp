@@ -151,8 +151,15 @@ TEST_F(ButtonEventsTest, SpriteFadesInWithAddAndOutPastZeroWithRemove) {
 
   tap->Add = false;
   tap->AssignEvents();
-  for (int i = 0; i < 40 && Obj("Progress")->activeSelf(); ++i) tap->OnTap(0.5f);
-  EXPECT_FALSE(Obj("Progress")->activeSelf());
+  EXPECT_EQ(tap->alpha, 1.0f);
+  auto* slider = Comp<Slider>("Progress");
+  slider->setValue(0.0f);
+  tap->alpha = 0.05f;
+  for (int i = 0; i < 1000 && slider->value() < 0.5f; ++i) {
+    const float before = slider->value(), alphaBefore = tap->alpha;
+    tap->OnTap(0.1f);
+    EXPECT_NEAR(alphaBefore - tap->alpha, slider->value() - before, 1e-6f);  // the same step
+  }
   EXPECT_LT(tap->alpha, 0.0f);  // not clamped
   EXPECT_EQ(picture->color.w, tap->alpha);
 }
