@@ -1,12 +1,19 @@
 #include "game/story/subtitle_track.h"
 
-#include "platform/core/scene_object.h"
 #include "platform/ui/text.h"
+
+#include <string_view>
 
 namespace hl {
 
-void SubtitleTrackMixer::ProcessFrame(SceneObject* binding, const std::vector<TimelineMixerInput>& inputs) {
-  Text* label = binding ? binding->GetComponent<Text>() : nullptr;
+std::unique_ptr<TimelineClipBehaviour> SubtitleClip::CreateBehaviour() const {
+  auto b = std::make_unique<SubtitleBehaviour>();
+  b->subtitleText = subtitleText;
+  return b;
+}
+
+void SubtitleTrackMixer::ProcessFrame(Object* binding, const std::vector<TimelineMixerInput>& inputs) {
+  auto* label = dynamic_cast<Text*>(binding);
   if (!label) return;
   const std::string* text = nullptr;
   float alpha = 0.0f;
@@ -20,8 +27,9 @@ void SubtitleTrackMixer::ProcessFrame(SceneObject* binding, const std::vector<Ti
   label->setColor({1.0f, 1.0f, 1.0f, alpha});
 }
 
-HL_TIMELINE_TRACK(SubtitleTrack, SubtitleBehaviour, SubtitleTrackMixer) {
-  t.field("subtitleText", &SubtitleBehaviour::subtitleText);
+// Its tracks drive the Text on the bound object.
+HL_TIMELINE_TRACK(SubtitleTrack, SubtitleClip, SubtitleTrackMixer, Text) {
+  t.field("subtitleText", &SubtitleClip::subtitleText);
 }
 
 }  // namespace hl

@@ -4,6 +4,7 @@
 // weight as alpha. Where clips overlap the later input wins, at its own weight.
 #include "platform/timeline/timeline_asset.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@ class SubtitleBehaviour : public TimelineClipBehaviour {
   std::string subtitleText;
 };
 
+class SubtitleClip : public TimelineClipAsset {
+ public:
+  std::string subtitleText;
+  std::unique_ptr<TimelineClipBehaviour> CreateBehaviour() const override;
+};
+
 class SubtitleTrackMixer : public TimelineTrackMixer {
  public:
-  // Does nothing without a text label to write; never restores the label afterwards.
-  void ProcessFrame(SceneObject* binding, const std::vector<TimelineMixerInput>& inputs) override;
+  // Does nothing unless bound to a text label; never restores the label afterwards.
+  void ProcessFrame(Object* binding, const std::vector<TimelineMixerInput>& inputs) override;
 };
 
 }  // namespace hl

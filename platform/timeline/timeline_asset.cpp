@@ -19,8 +19,8 @@ const TimelineClipField* TimelineTrackType::FindField(std::string_view field) co
   return nullptr;
 }
 
-std::unique_ptr<TimelineClipBehaviour> TimelineTrackType::Build(const Json& values, FieldContext& ctx) const {
-  auto b = makeBehaviour();
+std::unique_ptr<TimelineClipAsset> TimelineTrackType::Build(const Json& values, FieldContext& ctx) const {
+  auto b = makeClip();
   for (auto it = values.begin(); it != values.end(); ++it) {
     FieldScope scope(ctx, it.key());
     const TimelineClipField* f = FindField(it.key());
@@ -115,6 +115,13 @@ void ReadSeconds(AssetReader& r, const Json& obj, const char* key, double& out, 
   out = v;
 }
 
+void ReadFlag(AssetReader& r, const Json& obj, const char* key, bool& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return;
+  FieldScope s(r, key);
+  FieldCodec<bool>::Read(*it, out, r);
+}
+
 bool ReadText(AssetReader& r, const Json& obj, const char* key, std::string& out) {
   auto it = obj.find(key);
   if (it == obj.end()) {
@@ -139,12 +146,12 @@ void ReadClip(AssetReader& r, const Json& j, TimelineTrack& track) {
     if (!CheckKeys(r, j, "a clip", {"start", "duration", "easeIn", "easeOut", "fields"})) return;
     if (auto it = j.find("fields"); it != j.end()) {
       FieldScope s(r, "fields");
-      if (!it->is_object()) {
+      if (!it->is_object())
         r.Error("\"fields\" must be an object, got " + JsonTypeName(*it));
-      } else {
-        track.custom->Build(*it, r);  // reports unknown fields and bad values here
-        c.fields = *it;
-      }
+      else
+        c.asset = track.custom->Build(*it, r);  // reports unknown fields and bad values here
+    } else {
+      c.asset = track.custom->Build(Json::object(), r);
     }
   } else {
     if (!CheckKeys(r, j, "a clip", {"start", "duration", "easeIn", "easeOut"})) return;
@@ -160,9 +167,11 @@ void ReadClip(AssetReader& r, const Json& j, TimelineTrack& track) {
 }
 
 void ReadMarker(AssetReader& r, const Json& j, TimelineTrack& track) {
-  if (!CheckKeys(r, j, "a marker", {"time", "component", "call"})) return;
+  if (!CheckKeys(r, j, "a marker", {"time", "component", "call", "retroactive", "emitOnce"})) return;
   TimelineMarker m;
   ReadSeconds(r, j, "time", m.time, true);
+  ReadFlag(r, j, "retroactive", m.retroactive);
+  ReadFlag(r, j, "emitOnce", m.emitOnce);
   std::string comp, op;
   if (ReadText(r, j, "component", comp)) {
     m.component = Registry::Get().Find(comp);

@@ -7,7 +7,7 @@
 //      {"name": "Hero", "kind": "animation",
 //       "clips": [{"start": 1, "duration": 2, "easeIn": 0.25, "state": "Wave"}]},
 //      {"name": "Door", "kind": "signal",
-//       "markers": [{"time": 2.5, "component": "Door", "call": "Open"}]},
+//       "markers": [{"time": 2.5, "component": "Door", "call": "Open", "retroactive": true}]},
 //      {"name": "Subtitles", "kind": "SubtitleTrack",
 //       "clips": [{"start": 0, "duration": 2, "easeIn": 0.5, "easeOut": 0.5,
 //                  "fields": {"subtitleText": "Hello"}}]}]}
@@ -17,10 +17,14 @@
 // signal: when the time crosses a marker, a no-argument operation of a component on the
 //   bound object runs (component "SceneObject" names operations of the object itself); the
 //   component type and operation are resolved through the registry when the asset loads.
-// Any other kind names a custom track registered with HL_TIMELINE_TRACK.
+//   A "retroactive" marker also fires when a jump of the time passes over it; an "emitOnce"
+//   marker fires once per play, not again on later passes of a loop.
+// Any other kind names a custom track registered with HL_TIMELINE_TRACK: its clips' "fields"
+//   are read into one clip asset per clip when the asset loads.
 #include "platform/core/field_codec.h"
 #include "platform/core/macros.h"
 #include "platform/core/registry.h"
+#include "platform/core/scene_object.h"
 
 #include <filesystem>
 #include <functional>
@@ -32,12 +36,22 @@
 
 namespace hl {
 
+class Object;
 class SceneObject;
 
-// The per-clip data of a custom track, made for each player from the clip's fields.
+// The play-time state of one clip of a custom track: one per clip in each player that plays it.
 class TimelineClipBehaviour {
  public:
   virtual ~TimelineClipBehaviour() = default;
+};
+
+// The data of one clip of a custom track, read from the clip's "fields" when the timeline asset
+// loads (its registered fields), shared by every player of the asset.
+class TimelineClipAsset {
+ public:
+  virtual ~TimelineClipAsset() = default;
+  // Called when a player builds the clip for playing.
+  virtual std::unique_ptr<TimelineClipBehaviour> CreateBehaviour() const = 0;
 };
 
 struct TimelineMixerInput {
@@ -45,28 +59,32 @@ struct TimelineMixerInput {
   float weight = 0.0f;  // 0 outside the clip, 1 inside, linear over its ease in and out
 };
 
-// One per custom track of a playing player. Each evaluation gets the track's bound object
-// (null when unbound or destroyed) and one input per clip, in the asset's clip order.
+// One per custom track of a playing player, with one input per clip in the asset's clip order.
+// Each evaluated frame gets the track's binding: the bound object's component of the track's
+// binding type (the object itself when it has none, or when the track drives objects), or
+// null when the track is unbound or its object destroyed.
 class TimelineTrackMixer {
  public:
   virtual ~TimelineTrackMixer() = default;
-  virtual void ProcessFrame(SceneObject* binding, const std::vector<TimelineMixerInput>& inputs) = 0;
+  virtual void ProcessFrame(Object* binding, const std::vector<TimelineMixerInput>& inputs) = 0;
 };
 
 struct TimelineClipField {
   std::string name;
   std::function<Json()> schema;
-  std::function<void(TimelineClipBehaviour&, const Json&, FieldContext&)> read;
+  std::function<void(TimelineClipAsset&, const Json&, FieldContext&)> read;
 };
 
 struct TimelineTrackType {
   std::string name;
-  std::function<std::unique_ptr<TimelineClipBehaviour>()> makeBehaviour;
+  std::function<std::unique_ptr<TimelineClipAsset>()> makeClip;
   std::function<std::unique_ptr<TimelineTrackMixer>()> makeMixer;
+  // What the mixer is handed for a bound scene object.
+  std::function<Object*(SceneObject&)> resolveBinding;
   std::vector<TimelineClipField> fields;
   const TimelineClipField* FindField(std::string_view field) const;
-  // A behaviour with `fields` read into it; errors go to `ctx`.
-  std::unique_ptr<TimelineClipBehaviour> Build(const Json& fields, FieldContext& ctx) const;
+  // A clip asset with `fields` read into it; errors go to `ctx`.
+  std::unique_ptr<TimelineClipAsset> Build(const Json& fields, FieldContext& ctx) const;
 };
 
 class TimelineTrackRegistry {
@@ -80,17 +98,17 @@ class TimelineTrackRegistry {
   std::map<std::string, std::unique_ptr<TimelineTrackType>, std::less<>> types_;
 };
 
-template <class B>
+template <class C>
 class TimelineTrackBuilder {
  public:
   explicit TimelineTrackBuilder(TimelineTrackType& type) : type_(type) {}
   template <class M>
-  TimelineTrackBuilder& field(const char* name, M B::*member) {
+  TimelineTrackBuilder& field(const char* name, M C::*member) {
     TimelineClipField f;
     f.name = name;
     f.schema = [] { return FieldCodec<M>::Schema(); };
-    f.read = [member](TimelineClipBehaviour& b, const Json& j, FieldContext& ctx) {
-      FieldCodec<M>::Read(j, static_cast<B&>(b).*member, ctx);
+    f.read = [member](TimelineClipAsset& c, const Json& j, FieldContext& ctx) {
+      FieldCodec<M>::Read(j, static_cast<C&>(c).*member, ctx);
     };
     type_.fields.push_back(std::move(f));
     return *this;
@@ -101,29 +119,38 @@ class TimelineTrackBuilder {
 };
 
 namespace detail {
-template <class B, class M>
-bool RegisterTimelineTrack(const char* name, void (*body)(TimelineTrackBuilder<B>&)) {
-  static_assert(std::is_base_of_v<TimelineClipBehaviour, B> && std::is_default_constructible_v<B>);
+template <class C, class M, class Binding>
+bool RegisterTimelineTrack(const char* name, void (*body)(TimelineTrackBuilder<C>&)) {
+  static_assert(std::is_base_of_v<TimelineClipAsset, C> && std::is_default_constructible_v<C>);
   static_assert(std::is_base_of_v<TimelineTrackMixer, M> && std::is_default_constructible_v<M>);
   TimelineTrackType& type = TimelineTrackRegistry::Get().Add(name);
-  type.makeBehaviour = [] { return std::unique_ptr<TimelineClipBehaviour>(new B()); };
+  type.makeClip = [] { return std::unique_ptr<TimelineClipAsset>(new C()); };
   type.makeMixer = [] { return std::unique_ptr<TimelineTrackMixer>(new M()); };
-  TimelineTrackBuilder<B> b(type);
+  type.resolveBinding = [](SceneObject& o) -> Object* {
+    if constexpr (std::is_same_v<Binding, SceneObject>) {
+      return &o;
+    } else {
+      Binding* c = o.GetComponent<Binding>();
+      return c ? static_cast<Object*>(c) : &o;
+    }
+  };
+  TimelineTrackBuilder<C> b(type);
   body(b);
   return true;
 }
 }  // namespace detail
 
-// HL_TIMELINE_TRACK(SubtitleTrack, SubtitleBehaviour, SubtitleTrackMixer) {
-//   t.field("subtitleText", &SubtitleBehaviour::subtitleText);
-// }
-#define HL_TIMELINE_TRACK(Kind, Behaviour, Mixer)                                                       \
-  static void HL_CONCAT(hl_timeline_track_body_, Kind)(::hl::TimelineTrackBuilder<Behaviour> & t);      \
-  [[maybe_unused]] static const bool HL_CONCAT(hl_timeline_track_registered_, Kind) =                   \
-      ::hl::detail::RegisterTimelineTrack<Behaviour, Mixer>(#Kind,                                      \
-                                                            &HL_CONCAT(hl_timeline_track_body_, Kind)); \
-  static void HL_CONCAT(hl_timeline_track_body_,                                                        \
-                        Kind)([[maybe_unused]] ::hl::TimelineTrackBuilder<Behaviour> & t)
+// A custom track type: its clip asset class with the fields clips set, its mixer, and the
+// component type its tracks drive (SceneObject for the object itself):
+//   HL_TIMELINE_TRACK(SubtitleTrack, SubtitleClip, SubtitleTrackMixer, Text) {
+//     t.field("subtitleText", &SubtitleClip::subtitleText);
+//   }
+#define HL_TIMELINE_TRACK(Kind, Clip, Mixer, Binding)                                                  \
+  static void HL_CONCAT(hl_timeline_track_body_, Kind)(::hl::TimelineTrackBuilder<Clip> & t);          \
+  [[maybe_unused]] static const bool HL_CONCAT(hl_timeline_track_registered_, Kind) =                  \
+      ::hl::detail::RegisterTimelineTrack<Clip, Mixer, Binding>(#Kind,                                 \
+                                                                &HL_CONCAT(hl_timeline_track_body_, Kind)); \
+  static void HL_CONCAT(hl_timeline_track_body_, Kind)([[maybe_unused]] ::hl::TimelineTrackBuilder<Clip> & t)
 
 enum class TimelineTrackKind { Activation, Animation, Signal, Custom };
 
@@ -132,8 +159,8 @@ struct TimelineClip {
   double duration = 0.0;
   double easeIn = 0.0;
   double easeOut = 0.0;
-  std::string state;             // animation tracks
-  Json fields = Json::object();  // custom tracks, already checked against the track type
+  std::string state;                              // animation tracks
+  std::shared_ptr<const TimelineClipAsset> asset;  // custom tracks
 
   double end() const { return start + duration; }
   // 0 outside [start, end), else 1 ramped linearly over the ease in and ease out.
@@ -144,6 +171,8 @@ struct TimelineMarker {
   double time = 0.0;
   const TypeInfo* component = nullptr;
   const OperationInfo* operation = nullptr;
+  bool retroactive = false;  // fires when a jump of the time passes over it
+  bool emitOnce = false;     // once per play, not on every pass of a loop
 };
 
 struct TimelineTrack {

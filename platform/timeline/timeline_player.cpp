@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace hl {
 
@@ -35,24 +36,6 @@ const std::vector<detail::StructMember<TimelineBinding>>& BindingMembers() {
       detail::Member("track", &TimelineBinding::track), detail::Member("object", &TimelineBinding::object)};
   return m;
 }
-
-// Clip fields were checked when the asset loaded; anything reported now is a bug, so it is
-// logged rather than lost.
-struct BuildContext final : FieldContext {
-  std::string where;
-  void Error(std::string message) override { LogError(where + ": " + message); }
-  void Push(std::string) override {}
-  void Pop() override {}
-  void DeferReference(const Json&, const std::type_info*, std::function<void(Object*)>) override {
-    Error("clip fields cannot refer to scene objects");
-  }
-  const void* FindAsset(std::string_view kind, std::string_view name) override {
-    std::vector<std::string> errors;
-    auto a = AssetDatabase::Get().Load(kind, name, errors);
-    for (auto& e : errors) Error(e);
-    return a.get();
-  }
-};
 
 }  // namespace
 
@@ -116,13 +99,12 @@ void TimelinePlayer::Build() {
     inst.binding = Ref<SceneObject>(Resolve(track.name));
     if (track.kind == TimelineTrackKind::Custom) {
       inst.mixer = track.custom->makeMixer();
-      BuildContext ctx;
-      ctx.where = fmt::format("timeline {}: track {}", built_->name, track.name);
       for (const TimelineClip& clip : track.clips) {
-        inst.behaviours.push_back(track.custom->Build(clip.fields, ctx));
+        inst.behaviours.push_back(clip.asset->CreateBehaviour());
         inst.inputs.push_back({inst.behaviours.back().get(), 0.0f});
       }
     }
+    inst.emitted.assign(track.markers.size(), 0);
     tracks_.push_back(std::move(inst));
   }
 }
@@ -140,6 +122,7 @@ void TimelinePlayer::Play() {
   playing_ = true;
   paused_ = false;
   time_ = 0.0;
+  jumpedFrom_ = -1.0;
   const uint64_t gen = ++generation_;
   FireBetween(0.0, 0.0, true);
   if (gen == generation_) Apply(0.0);
@@ -160,6 +143,7 @@ void TimelinePlayer::FinishPlaying() {
   playing_ = false;
   paused_ = false;
   time_ = 0.0;
+  jumpedFrom_ = -1.0;
   ++generation_;
   ApplyStopped();
   stopped.Invoke();
@@ -176,7 +160,14 @@ void TimelinePlayer::setTime(double t) {
     LogWarning(fmt::format("TimelinePlayer on {}: time {} ignored", name(), t));
     return;
   }
-  time_ = std::clamp(t, 0.0, duration());
+  const double to = std::clamp(t, 0.0, duration());
+  if (playing_) {
+    // Retroactive markers jumped over fire with the next frame; a jump back before them
+    // takes them out of the skipped span again.
+    if (to > time_) jumpedFrom_ = jumpedFrom_ < 0.0 ? time_ : std::min(jumpedFrom_, time_);
+    if (jumpedFrom_ >= 0.0 && to <= jumpedFrom_) jumpedFrom_ = -1.0;
+  }
+  time_ = to;
   ++generation_;
   if (playing_) Apply(time_);
 }
@@ -194,6 +185,11 @@ void TimelinePlayer::Tick(float scaledDelta, float unscaledDelta) {
   const double from = time_;
   double to = from + std::max(0.0, dt);
   const uint64_t gen = generation_;
+  if (jumpedFrom_ >= 0.0) {
+    const double skippedFrom = std::exchange(jumpedFrom_, -1.0);
+    FireBetween(skippedFrom, from, false, true);
+    if (gen != generation_) return;
+  }
   if (to < end) {
     FireBetween(from, to, false);
     if (gen != generation_) return;
@@ -230,15 +226,18 @@ void TimelinePlayer::Tick(float scaledDelta, float unscaledDelta) {
   }
 }
 
-void TimelinePlayer::FireBetween(double from, double to, bool includeFrom) {
+void TimelinePlayer::FireBetween(double from, double to, bool includeFrom, bool retroactiveOnly) {
   const uint64_t gen = generation_;
   auto due = [&](double t) { return (t > from || (includeFrom && t >= from)) && t <= to; };
   // Indices, not iterators: a callback may rebuild the tracks (it then bumps the generation).
   for (size_t ti = 0; ti < tracks_.size(); ++ti) {
     const TimelineTrack& track = *tracks_[ti].track;
     if (track.kind == TimelineTrackKind::Signal) {
-      for (const TimelineMarker& m : track.markers) {
-        if (!due(m.time)) continue;
+      for (size_t mi = 0; mi < track.markers.size(); ++mi) {
+        const TimelineMarker& m = track.markers[mi];
+        if (!due(m.time) || (retroactiveOnly && !m.retroactive)) continue;
+        if (m.emitOnce && tracks_[ti].emitted[mi]) continue;
+        tracks_[ti].emitted[mi] = 1;
         SceneObject* bound = tracks_[ti].binding.get();
         Object* target = nullptr;
         if (bound && m.component->isSceneObject) {
@@ -258,7 +257,7 @@ void TimelinePlayer::FireBetween(double from, double to, bool includeFrom) {
         Engine::Guard(this, "timeline signal", [&] { m.operation->invoke(*target, ArgValue{}); });
         if (gen != generation_) return;
       }
-    } else if (track.kind == TimelineTrackKind::Animation) {
+    } else if (track.kind == TimelineTrackKind::Animation && !retroactiveOnly) {
       for (const TimelineClip& clip : track.clips) {
         if (!due(clip.start)) continue;
         SceneObject* bound = tracks_[ti].binding.get();
@@ -307,8 +306,7 @@ void TimelinePlayer::Apply(double t, bool lastFrame) {
       if (bound->activeSelf() != on) bound->SetActive(on);
     } else if (track.kind == TimelineTrackKind::Custom) {
       for (size_t i = 0; i < track.clips.size(); ++i) inst.inputs[i].weight = WeightOf(track.clips[i], t, lastFrame);
-      Engine::Guard(this, "timeline mixer",
-                    [&] { inst.mixer->ProcessFrame(inst.binding.get(), inst.inputs); });
+      Engine::Guard(this, "timeline mixer", [&] { inst.mixer->ProcessFrame(MixerBinding(inst), inst.inputs); });
     }
     if (gen != generation_) return;
   }
@@ -322,11 +320,15 @@ void TimelinePlayer::ApplyStopped() {
       if (SceneObject* bound = inst.binding.get(); bound && bound->activeSelf()) bound->SetActive(false);
     } else if (inst.track->kind == TimelineTrackKind::Custom) {
       for (auto& in : inst.inputs) in.weight = 0.0f;
-      Engine::Guard(this, "timeline mixer",
-                    [&] { inst.mixer->ProcessFrame(inst.binding.get(), inst.inputs); });
+      Engine::Guard(this, "timeline mixer", [&] { inst.mixer->ProcessFrame(MixerBinding(inst), inst.inputs); });
     }
     if (gen != generation_) return;
   }
+}
+
+Object* TimelinePlayer::MixerBinding(const TrackInstance& inst) {
+  SceneObject* bound = inst.binding.get();
+  return bound ? inst.track->custom->resolveBinding(*bound) : nullptr;
 }
 
 TimelineSystem* TimelineSystem::Find() {

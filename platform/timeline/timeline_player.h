@@ -10,7 +10,8 @@
 // applies that time at once (while playing) without firing what lies between; the following frames
 // play normally from there, so setting duration - 0.1 plays the last 0.1 s. At the end: None applies
 // the last frame (clips ending there still in effect) and stops; Hold stays on the last frame,
-// playing; Loop fires what lies up to the end and goes on from the start. Stop() leaves no clip in effect: activation-bound
+// playing; Loop fires what lies up to the end and goes on from the start. A jump forward fires
+// nothing at once; the next frame first fires the retroactive markers it passed over. Stop() leaves no clip in effect: activation-bound
 // objects are deactivated and mixers get weights of 0 once; then `stopped` fires.
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
@@ -100,9 +101,11 @@ class TimelinePlayer : public Behaviour {
     std::unique_ptr<TimelineTrackMixer> mixer;
     std::vector<std::unique_ptr<TimelineClipBehaviour>> behaviours;
     std::vector<TimelineMixerInput> inputs;
+    std::vector<uint8_t> emitted;  // per marker: fired since Play
   };
   void Build();
-  void FireBetween(double from, double to, bool includeFrom);
+  void FireBetween(double from, double to, bool includeFrom, bool retroactiveOnly = false);
+  static Object* MixerBinding(const TrackInstance& inst);
   void Apply(double t, bool lastFrame = false);
   void ApplyStopped();
   void FinishPlaying();
@@ -112,6 +115,7 @@ class TimelinePlayer : public Behaviour {
   std::vector<TrackInstance> tracks_;
   std::vector<std::pair<std::string, Ref<SceneObject>>> codeBindings_;
   double time_ = 0.0;
+  double jumpedFrom_ = -1.0;  // start of the span a jump skipped, until the next frame; -1: none
   bool playing_ = false;
   bool paused_ = false;
   bool listed_ = false;

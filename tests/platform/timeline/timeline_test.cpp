@@ -31,24 +31,32 @@ HL_REGISTER(TimelineProbe, Behaviour) { t.op("Hit", &TimelineProbe::Hit); }
 // A custom track that records what its mixer is handed each evaluation.
 struct LabelBehaviour : TimelineClipBehaviour {
   std::string label;
+};
+struct LabelClip : TimelineClipAsset {
+  std::string label;
   int count = 0;
+  std::unique_ptr<TimelineClipBehaviour> CreateBehaviour() const override {
+    auto b = std::make_unique<LabelBehaviour>();
+    b->label = label;
+    return b;
+  }
 };
 struct Evaluation {
-  SceneObject* binding;
+  Object* binding;
   std::vector<std::pair<std::string, float>> inputs;
 };
 std::vector<Evaluation> g_evaluations;
 struct LabelMixer : TimelineTrackMixer {
-  void ProcessFrame(SceneObject* binding, const std::vector<TimelineMixerInput>& in) override {
+  void ProcessFrame(Object* binding, const std::vector<TimelineMixerInput>& in) override {
     Evaluation e{binding, {}};
     for (auto& i : in)
       e.inputs.emplace_back(static_cast<const LabelBehaviour*>(i.behaviour)->label, i.weight);
     g_evaluations.push_back(std::move(e));
   }
 };
-HL_TIMELINE_TRACK(TestLabelTrack, LabelBehaviour, LabelMixer) {
-  t.field("label", &LabelBehaviour::label);
-  t.field("count", &LabelBehaviour::count);
+HL_TIMELINE_TRACK(TestLabelTrack, LabelClip, LabelMixer, SceneObject) {
+  t.field("label", &LabelClip::label);
+  t.field("count", &LabelClip::count);
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -357,6 +365,64 @@ TEST_F(TimelineTest, BadAssetsReportLocatedErrors) {
   SetContentRoot(saved);
   EXPECT_THAT(Join(errors), HasSubstr("broken.json"));
   EXPECT_THAT(Join(errors), HasSubstr("line 2: /tracks/0/kind: unknown track kind \"nope\""));
+}
+
+TEST_F(TimelineTest, AJumpAppliesAtOnceAndTheNextFrameFiresOnlyRetroactiveMarkersItPassed) {
+  auto asset = Timeline("jump", R"({"duration": 2, "tracks": [
+      {"name": "Prop", "kind": "activation", "clips": [{"start": 0, "duration": 1}]},
+      {"name": "Events", "kind": "signal", "markers": [
+        {"time": 0.5, "component": "TimelineProbe", "call": "Hit"},
+        {"time": 1.0, "component": "TimelineProbe", "call": "Hit", "retroactive": true},
+        {"time": 1.5, "component": "TimelineProbe", "call": "Hit", "retroactive": true}]}]})");
+  SceneObject* prop = SceneObject::Create("Prop");
+  auto* probe = SceneObject::Create("Target")->AddComponent<TimelineProbe>();
+  TimelinePlayer* p = MakePlayer(asset);
+  p->SetBinding("Prop", prop);
+  p->SetBinding("Events", probe);
+  p->Play();
+  Frames(1, kDt);
+  p->setTime(1.25);
+  EXPECT_FALSE(prop->activeSelf()) << "the new time is applied at once";
+  EXPECT_EQ(probe->hits, 0) << "nothing fires during the jump itself";
+  Frames(1, kDt);
+  EXPECT_EQ(probe->hits, 1) << "the retroactive marker at 1.0 only";
+
+  // Out and back before a frame: nothing was passed over in the end.
+  p->setTime(1.75);
+  p->setTime(1.3);
+  Frames(1, kDt);
+  EXPECT_EQ(probe->hits, 1);
+  p->setTime(1.75);
+  Frames(1, kDt);
+  EXPECT_EQ(probe->hits, 2);
+  // Stopped, a jump applies nothing and fires nothing later.
+  p->Stop();
+  p->setTime(0.25);
+  Frames(1, kDt);
+  EXPECT_FALSE(prop->activeSelf());
+  EXPECT_EQ(probe->hits, 2);
+}
+
+TEST_F(TimelineTest, EmitOnceMarkersFireOncePerPlayWhileOthersFireEveryLoop) {
+  auto asset = Timeline("once", R"({"duration": 0.5, "tracks": [
+      {"name": "Once", "kind": "signal", "markers": [
+        {"time": 0.25, "component": "TimelineProbe", "call": "Hit", "emitOnce": true}]},
+      {"name": "Every", "kind": "signal", "markers": [
+        {"time": 0.25, "component": "TimelineProbe", "call": "Hit"}]}]})");
+  auto* once = SceneObject::Create("Once")->AddComponent<TimelineProbe>();
+  auto* every = SceneObject::Create("Every")->AddComponent<TimelineProbe>();
+  TimelinePlayer* p = MakePlayer(asset);
+  p->wrapMode = TimelineWrapMode::Loop;
+  p->SetBinding("Once", once);
+  p->SetBinding("Every", every);
+  p->Play();
+  Frames(24, kDt);  // three passes
+  EXPECT_EQ(once->hits, 1);
+  EXPECT_EQ(every->hits, 3);
+  p->Stop();
+  p->Play();
+  Frames(8, kDt);
+  EXPECT_EQ(once->hits, 2) << "a new play emits it again";
 }
 
 }  // namespace
