@@ -2,8 +2,8 @@
 
 #include "game/ads/adds_calling.h"
 #include "game/core/save_manager.h"
+#include "game/presentation/button_sound.h"
 #include "game/presentation/loading_display.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/scene/scene_manager.h"
@@ -53,15 +53,7 @@ void LevelSelection::LockUnlockLevel(int index) {
   if (Transform* t = Level(index, "LockUnlockLevel")) ShowLevelButton(*t, Util::GetLevelStatus(index) == 1);
 }
 
-void LevelSelection::PressButton() {
-  if (!ButtonSound) return;
-  if (AudioSource* source = GetComponent<AudioSource>()) {
-    source->PlayOneShot(ButtonSound);
-  } else {
-    LogErrorf("LevelSelection.PressButton: '{}' has no audio source for the button sound",
-              gameObject().path());
-  }
-}
+void LevelSelection::PressButton() { PlayButtonSound(*this, ButtonSound, "LevelSelection"); }
 
 void LevelSelection::PlayLevel(int lvl) {
   PressButton();

@@ -1,10 +1,10 @@
 #include "game/presentation/main_menu.h"
 
 #include "game/ads/adds_calling.h"
+#include "game/presentation/button_sound.h"
 #include "game/presentation/loading_display.h"
 #include "platform/anim/animation_controller.h"
 #include "platform/app/application.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/settings/settings_store.h"
@@ -48,14 +48,7 @@ void MainMenu::GoogleAnalytic(const std::string& Msg) {
   }
 }
 
-void MainMenu::PressButton() {
-  if (!ButtonSound) return;
-  if (AudioSource* source = GetComponent<AudioSource>()) {
-    source->PlayOneShot(ButtonSound);
-  } else {
-    LogErrorf("MainMenu.PressButton: '{}' has no audio source for the button sound", gameObject().path());
-  }
-}
+void MainMenu::PressButton() { PlayButtonSound(*this, ButtonSound, "MainMenu"); }
 
 void MainMenu::PlayButtonAnimaor() {
   Transform* child = transform().GetChild(1);

@@ -2,9 +2,9 @@
 
 #include "game/core/game_manager.h"
 #include "game/core/hub.h"
+#include "game/presentation/button_sound.h"
 #include "game/presentation/clock_text.h"
 #include "game/presentation/loading_display.h"
-#include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/math/math.h"
@@ -92,15 +92,7 @@ Routine UIManager::Timer(float totalTime) {
   }
 }
 
-void UIManager::PressButton() {
-  if (!ButtonSound) return;
-  AudioSource* source = GetComponent<AudioSource>();
-  if (!source) {
-    LogErrorf("UIManager.PressButton: '{}' has no audio source for the button sound", gameObject().path());
-    return;
-  }
-  source->PlayOneShot(ButtonSound);
-}
+void UIManager::PressButton() { PlayButtonSound(*this, ButtonSound, "UIManager"); }
 
 void UIManager::ChangeHint(const std::string& Text) {
   if (auto* t = HintText.get()) t->setText(Text);
