@@ -26,6 +26,8 @@ namespace {
 std::atomic<long> g_allocations{0};
 }  // namespace
 
+// Every allocation of the program is counted; the replacement pair allocates with malloc.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -82,7 +84,8 @@ Crowd MakeCrowd(bool ik) {
     look->headBone = "Head";
     look->target = target;
     look->weight = 1.0f;
-    for (Behaviour* s : {static_cast<Behaviour*>(g), static_cast<Behaviour*>(body), static_cast<Behaviour*>(look)}) {
+    for (Behaviour* s :
+         {static_cast<Behaviour*>(g), static_cast<Behaviour*>(body), static_cast<Behaviour*>(look)}) {
       s->Start();
       crowd.solvers.push_back(s);
     }
@@ -143,10 +146,11 @@ int main(int argc, char** argv) {
   auto full = reporter.micros.find("BM_CrowdSampleFadeAndIK");
   auto sample = reporter.micros.find("BM_CrowdSampleOnly");
   if (full != reporter.micros.end() && sample != reporter.micros.end()) {
-    fmt::print("{} characters: sample + cross-fade + IK {:.2f} us per character ({:.1f} us all), sampling only "
-               "{:.2f} us per character; ratio {:.2f} (goal: <= 50 us for all)\n",
-               hl::kCharacters, full->second / hl::kCharacters, full->second, sample->second / hl::kCharacters,
-               full->second / sample->second);
+    fmt::print(
+        "{} characters: sample + cross-fade + IK {:.2f} us per character ({:.1f} us all), sampling only "
+        "{:.2f} us per character; ratio {:.2f} (goal: <= 50 us for all)\n",
+        hl::kCharacters, full->second / hl::kCharacters, full->second, sample->second / hl::kCharacters,
+        full->second / sample->second);
   }
   benchmark::Shutdown();
   return 0;

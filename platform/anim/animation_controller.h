@@ -197,9 +197,9 @@ class AnimationController : public Behaviour {
   struct Skeleton {
     std::shared_ptr<const Avatar> avatar;
     std::shared_ptr<const AnimatorControllerAsset> asset;
-    std::vector<Ref<Transform>> bones;                 // per avatar bone
-    std::vector<uint8_t> writePosition;                // bones some clip moves
-    std::vector<std::vector<uint8_t>> masks;           // per layer; empty: every bone
+    std::vector<Ref<Transform>> bones;                  // per avatar bone
+    std::vector<uint8_t> writePosition;                 // bones some clip moves
+    std::vector<std::vector<uint8_t>> masks;            // per layer; empty: every bone
     std::vector<std::vector<std::vector<int>>> curves;  // [layer][state]: bone of each curve
     Pose rest, pose, next, layer;
     std::vector<uint8_t> touched, blendMask;

@@ -49,8 +49,8 @@ void ReadCurve(AssetReader& r, const std::string& bone, const Json& j, float len
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "rotation" && it.key() != "quaternion" && it.key() != "position") {
       FieldScope s(r, it.key());
-      r.Error(fmt::format("unknown key \"{}\" in a bone's keys; expected one of rotation, quaternion, position",
-                          it.key()));
+      r.Error(fmt::format(
+          "unknown key \"{}\" in a bone's keys; expected one of rotation, quaternion, position", it.key()));
     }
   if (j.contains("rotation") && j.contains("quaternion")) {
     FieldScope s(r, "quaternion");

@@ -225,19 +225,31 @@ void LookAtIK::LateUpdate() {
   head_.Begin();
   Transform* t = target.get();
   const float w = t ? Weight01(weight) : 0.0f;
-  const glm::vec3 dir = t ? t->position() - head->position() : glm::vec3(0.0f);
-  if (w > 0.0f && glm::length2(dir) > 1e-10f) {
-    // The cone is centred on the body below the neck, so an animated head turn cannot widen it.
-    Transform* body = neck && neck->parent() ? neck->parent() : &transform();
-    const glm::vec3 facing = body->rotation() * glm::vec3(0, 0, 1);
-    const float limit = std::isfinite(maxAngle) ? maxAngle : 0.0f;
-    const glm::vec3 look = LimitDirection(facing, dir, limit);
-    const glm::quat turn = Slerp(glm::quat(1, 0, 0, 0),
-                                         FromToRotation(head->rotation() * glm::vec3(0, 0, 1), look), w);
-    // The neck takes part of the turn and the head the rest.
-    const glm::quat neckTurn = neck ? Slerp(glm::quat(1, 0, 0, 0), turn, 0.4f) : glm::quat(1, 0, 0, 0);
-    if (neck) neck->setRotation(neckTurn * neck->rotation());
-    head->setRotation(turn * glm::inverse(neckTurn) * head->rotation());
+  if (w > 0.0f) {
+    // World poses from the bone below the neck down, in one walk up the hierarchy.
+    const glm::quat id(1.0f, 0.0f, 0.0f, 0.0f);
+    Transform* base = neck ? neck->parent() : head->parent();
+    const glm::mat4 baseMatrix = base ? base->localToWorldMatrix() : glm::mat4(1.0f);
+    const glm::quat baseRotation = base ? base->rotation() : id;
+    const glm::quat neckRotation = neck ? baseRotation * neck->localRotation() : baseRotation;
+    const glm::mat4 neckMatrix = neck ? baseMatrix * LocalMatrix(*neck) : baseMatrix;
+    const glm::vec3 headPosition(neckMatrix * glm::vec4(head->localPosition(), 1.0f));
+    const glm::quat headRotation = neckRotation * head->localRotation();
+    const glm::vec3 dir = t->position() - headPosition;
+    if (glm::length2(dir) > 1e-10f) {
+      // The cone is centred on the body below the neck, so an animated head turn cannot widen it.
+      const glm::vec3 facing = baseRotation * glm::vec3(0, 0, 1);
+      const float limit = std::isfinite(maxAngle) ? maxAngle : 0.0f;
+      const glm::vec3 look = LimitDirection(facing, dir, limit);
+      const glm::quat turn = Slerp(id, FromToRotation(headRotation * glm::vec3(0, 0, 1), look), w);
+      // The neck takes part of the turn and the head the rest.
+      glm::quat headParent = baseRotation;
+      if (neck) {
+        headParent = glm::normalize(Slerp(id, turn, 0.4f) * neckRotation);
+        neck->setLocalRotation(glm::inverse(baseRotation) * headParent);
+      }
+      head->setLocalRotation(glm::inverse(headParent) * turn * headRotation);
+    }
   }
   head_.End();
   if (neck) neck_.End();

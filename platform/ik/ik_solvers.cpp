@@ -1,6 +1,7 @@
 #include "platform/ik/ik_solvers.h"
 
 #include "platform/core/transform.h"
+#include "platform/math/math.h"
 
 #include <glm/gtx/norm.hpp>
 
@@ -19,19 +20,6 @@ glm::vec3 AnyPerpendicular(glm::vec3 v) {
 }
 
 }  // namespace
-
-glm::quat FromToRotation(glm::vec3 from, glm::vec3 to) {
-  const float lf = glm::length(from), lt = glm::length(to);
-  if (lf < kTiny || lt < kTiny) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  from /= lf;
-  to /= lt;
-  const float d = glm::dot(from, to);
-  if (d >= 1.0f - 1e-7f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  if (d <= -1.0f + 1e-6f) return glm::angleAxis(glm::pi<float>(), AnyPerpendicular(from));
-  const glm::vec3 c = glm::cross(from, to);
-  // Half-way quaternion: (1 + d, c) normalised is the rotation by the angle between them.
-  return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
-}
 
 TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLength, glm::vec3 target,
                              glm::vec3 bendHint) {
@@ -57,17 +45,35 @@ TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLengt
   return s;
 }
 
+glm::mat4 LocalMatrix(const Transform& t) {
+  glm::mat4 m = glm::mat4_cast(t.localRotation());
+  m[0] *= t.localScale().x;
+  m[1] *= t.localScale().y;
+  m[2] *= t.localScale().z;
+  m[3] = glm::vec4(t.localPosition(), 1.0f);
+  return m;
+}
+
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
                              glm::vec3 bendHint) {
-  const glm::vec3 root = upper.position();
-  const glm::vec3 mid = lower.position();
-  const glm::vec3 tip = end.position();
+  // One walk up the hierarchy, for the chain's parent; the chain itself from its local poses.
+  const Transform* p = upper.parent();
+  const glm::mat4 parent = p ? p->localToWorldMatrix() : glm::mat4(1.0f);
+  const glm::quat parentRotation = p ? p->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  const glm::vec4 tipLocal(end.localPosition(), 1.0f);
+  glm::mat4 u = parent * LocalMatrix(upper);
+  glm::mat4 l = u * LocalMatrix(lower);
+  const glm::vec3 root(u[3]), mid(l[3]), tip(l * tipLocal);
   const TwoBoneSolution s =
       SolveTwoBone(root, glm::length(mid - root), glm::length(tip - mid), target, bendHint);
-  upper.setRotation(FromToRotation(mid - root, s.mid - root) * upper.rotation());
-  const glm::vec3 midNow = lower.position();
-  const glm::vec3 tipNow = end.position();
-  lower.setRotation(FromToRotation(tipNow - midNow, s.end - midNow) * lower.rotation());
+  const glm::quat upperRotation =
+      glm::normalize(FromToRotation(mid - root, s.mid - root) * parentRotation * upper.localRotation());
+  upper.setLocalRotation(glm::inverse(parentRotation) * upperRotation);
+  u = parent * LocalMatrix(upper);
+  l = u * LocalMatrix(lower);
+  const glm::vec3 midNow(l[3]), tipNow(l * tipLocal);
+  const glm::quat lowerRotation = FromToRotation(tipNow - midNow, s.end - midNow) * upperRotation * lower.localRotation();
+  lower.setLocalRotation(glm::inverse(upperRotation) * lowerRotation);
   return s;
 }
 

@@ -9,13 +9,9 @@ namespace hl {
 
 class Transform;
 
-// The shortest rotation taking direction `from` onto `to` (neither need be unit); identity
-// when either is zero; a half turn about some perpendicular when they are opposite.
-glm::quat FromToRotation(glm::vec3 from, glm::vec3 to);
-
 struct TwoBoneSolution {
-  glm::vec3 mid{0.0f};  // where the middle joint (elbow, knee) goes
-  glm::vec3 end{0.0f};  // where the end (hand, foot) goes
+  glm::vec3 mid{0.0f};   // where the middle joint (elbow, knee) goes
+  glm::vec3 end{0.0f};   // where the end (hand, foot) goes
   bool reached = false;  // false: the target was out of reach and the chain points straight at it
 };
 
@@ -31,6 +27,10 @@ TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLengt
 // Returns the solution used. Lengths come from the bones' current positions.
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
                              glm::vec3 bendHint);
+
+// A transform's local matrix (position, rotation, scale), for walking down a chain from one
+// parent's world matrix instead of up from every bone.
+glm::mat4 LocalMatrix(const Transform& t);
 
 // `desired` turned back towards `reference` until it is at most maxDegrees away from it.
 // Unit directions in and out; a zero input gives the other one back.

@@ -105,6 +105,21 @@ float Angle(Quat a, Quat b) {
   return static_cast<float>(2.0 * std::atan2(v, std::abs(r.w)) * kRadToDeg);
 }
 
+Quat FromToRotation(Vec3 from, Vec3 to) {
+  const float lf = glm::length(from), lt = glm::length(to);
+  if (lf < 1e-6f || lt < 1e-6f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  from /= lf;
+  to /= lt;
+  const float d = glm::dot(from, to);
+  if (d >= 1.0f - 1e-7f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  if (d <= -1.0f + 1e-6f)
+    return glm::angleAxis(glm::pi<float>(),
+                          glm::normalize(glm::cross(from, std::fabs(from.x) < 0.9f ? kRight : kUp)));
+  const glm::vec3 c = glm::cross(from, to);
+  // Half-way quaternion: (1 + d, c) normalised is the rotation by the angle between them.
+  return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
+}
+
 Quat RotateTowards(Quat from, Quat to, float maxDegrees) {
   float angle = Angle(from, to);
   if (angle == 0.0f) return maxDegrees >= 0.0f ? to : from;

@@ -48,6 +48,9 @@ Quat SlerpUnclamped(Quat a, Quat b, float t);
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
 // Angle of the turn between two rotations, 0..180.
 float Angle(Quat a, Quat b);
+// The shortest rotation taking direction `from` onto `to` (neither need be unit); identity
+// when either is zero; a half turn about some perpendicular when they are opposite.
+Quat FromToRotation(Vec3 from, Vec3 to);
 
 // ---- directions ---------------------------------------------------------------------------
 

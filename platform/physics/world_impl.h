@@ -190,6 +190,14 @@ struct Contact {
 
 enum class TriggerEvent { Enter, Stay, Exit };
 
+// A collider a ray passed through, at distance t.
+struct RayCandidate {
+  float t;
+  uint64_t serial;
+  const ColliderSlot* slot;
+  glm::vec3 normal;
+};
+
 class WorldImpl {
  public:
   WorldImpl();
@@ -277,6 +285,9 @@ class WorldImpl {
   uint64_t nextSerial_ = 0;
   bool bodiesChanged_ = false;
   bool matrixChanged_ = false;
+  // Scratch of Raycast, kept so that casting every frame allocates nothing.
+  std::vector<const ObjectInfo*> rayObjects_;
+  std::vector<RayCandidate> rayHits_;
 
   std::map<ContactKey, Contact> contacts_;
 

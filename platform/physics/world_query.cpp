@@ -16,12 +16,7 @@ namespace {
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-struct Candidate {
-  float t;
-  uint64_t serial;
-  const ColliderSlot* slot;
-  glm::vec3 normal;
-};
+using Candidate = RayCandidate;
 
 // Visits every object whose bounds the ray passes through.
 struct BroadphaseRay : btBroadphaseRayCallback {
@@ -122,7 +117,8 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   float reach = glm::length(origin - c) + glm::length(ToGlm(bmax - bmin)) + 1.0f;
   float segment = std::min(maxDistance, reach);
 
-  std::vector<const ObjectInfo*> objects;
+  std::vector<const ObjectInfo*>& objects = rayObjects_;
+  objects.clear();
   BroadphaseRay ray;
   ray.out = &objects;
   ray.m_rayDirectionInverse =
@@ -135,7 +131,8 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   const btVector3 from = ToBt(origin);
   broadphase_->rayTest(from, from + ToBt(d) * segment, ray);
 
-  std::vector<Candidate> hits;
+  std::vector<Candidate>& hits = rayHits_;
+  hits.clear();
   auto test = [&](const ColliderSlot* s) {
     if (!mask.Contains(s->layer)) return;
     if (s->trigger && !hitTriggers) return;

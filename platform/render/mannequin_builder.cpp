@@ -21,17 +21,6 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 }
 bool Has(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-// The rotation taking +y onto a direction (capsules stand along y).
-glm::quat AlongY(glm::vec3 dir) {
-  const float len = glm::length(dir);
-  if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
-  dir /= len;
-  const float d = dir.y;
-  if (d < -0.9999f) return glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1));
-  const glm::vec3 c = glm::cross(glm::vec3(0, 1, 0), dir);
-  return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
-}
-
 }  // namespace
 
 void MannequinBuilder::Awake() {
@@ -54,7 +43,8 @@ void MannequinBuilder::Build() {
   const float g = s * (std::isfinite(build) && build > 0.0f ? build : 1.0f);  // girth
   scale_ = s;
   const Color colors[5] = {skinColor, topColor, bottomColor, shoeColor, {0.08f, 0.08f, 0.1f, 1.0f}};
-  const char* names[5] = {"MannequinSkin", "MannequinTop", "MannequinBottom", "MannequinShoe", "MannequinEye"};
+  const char* names[5] = {"MannequinSkin", "MannequinTop", "MannequinBottom", "MannequinShoe",
+                          "MannequinEye"};
   for (int i = 0; i < 5; ++i) {
     materials_[i] = std::make_shared<Material>();
     materials_[i]->name = names[i];
@@ -66,7 +56,8 @@ void MannequinBuilder::Build() {
   std::vector<int> firstChild(n, -1);
   for (size_t i = 0; i < n; ++i) {
     const int p = a->parents[i];
-    if (p >= 0 && firstChild[static_cast<size_t>(p)] < 0) firstChild[static_cast<size_t>(p)] = static_cast<int>(i);
+    if (p >= 0 && firstChild[static_cast<size_t>(p)] < 0)
+      firstChild[static_cast<size_t>(p)] = static_cast<int>(i);
   }
   for (size_t i = 0; i < n; ++i) {
     const int p = a->parents[i];
@@ -90,7 +81,8 @@ void MannequinBuilder::Build() {
   auto limb = [&](size_t bone, glm::vec3 seg, float r, Paint paint) {
     const glm::vec3 v = seg * s;
     const float len = glm::length(v);
-    part(bone, PrimitiveMesh::Capsule, v * 0.5f, AlongY(v), {2 * r * g, (len + r * g) * 0.5f, 2 * r * g}, paint);
+    part(bone, PrimitiveMesh::Capsule, v * 0.5f, FromToRotation(kUp, v),
+         {2 * r * g, (len + r * g) * 0.5f, 2 * r * g}, paint);
   };
   auto toChild = [&](size_t bone) {
     const int c = firstChild[bone];
@@ -100,19 +92,20 @@ void MannequinBuilder::Build() {
   for (size_t i = 0; i < n; ++i) {
     const std::string_view name = a->bones[i];
     const glm::vec3 seg = toChild(i);
-    const bool finger = Has(name, "Thumb") || Has(name, "Index") || Has(name, "Middle") || Has(name, "Ring") ||
-                        Has(name, "Little");
+    const bool finger = Has(name, "Thumb") || Has(name, "Index") || Has(name, "Middle") ||
+                        Has(name, "Ring") || Has(name, "Little");
     if (finger) {
       // The last segment continues the one before, a little shorter.
       glm::vec3 v = firstChild[i] >= 0 ? seg : a->offsets[i] * 0.8f;
       limb(i, v, Has(name, "Thumb") ? 0.011f : 0.009f, kSkin);
     } else if (name == "Hips") {
-      part(i, PrimitiveMesh::Cube, glm::vec3(0, -0.02f, 0) * s, {1, 0, 0, 0}, {0.32f * g, 0.16f * s, 0.2f * g},
-           kBottom);
+      part(i, PrimitiveMesh::Cube, glm::vec3(0, -0.02f, 0) * s, {1, 0, 0, 0},
+           {0.32f * g, 0.16f * s, 0.2f * g}, kBottom);
     } else if (name == "Spine" || name == "Chest" || name == "UpperChest") {
       const float width = name == "UpperChest" ? 0.36f : name == "Chest" ? 0.32f : 0.3f;
       const float len = glm::length(seg) * s;
-      part(i, PrimitiveMesh::Cube, seg * s * 0.5f, {1, 0, 0, 0}, {width * g, len + 0.01f * s, 0.19f * g}, kTop);
+      part(i, PrimitiveMesh::Cube, seg * s * 0.5f, {1, 0, 0, 0}, {width * g, len + 0.01f * s, 0.19f * g},
+           kTop);
     } else if (name == "Neck") {
       limb(i, seg, 0.05f, kSkin);
     } else if (!drawHead && (name == "Head" || EndsWith(name, "Eye"))) {
@@ -136,11 +129,11 @@ void MannequinBuilder::Build() {
     } else if (EndsWith(name, "LowerLeg")) {
       limb(i, seg, 0.05f, kBottom);
     } else if (EndsWith(name, "Foot")) {
-      part(i, PrimitiveMesh::Cube, glm::vec3(0, -0.045f, 0.03f) * s, {1, 0, 0, 0}, {0.09f * g, 0.07f * s, 0.2f * s},
-           kShoe);
+      part(i, PrimitiveMesh::Cube, glm::vec3(0, -0.045f, 0.03f) * s, {1, 0, 0, 0},
+           {0.09f * g, 0.07f * s, 0.2f * s}, kShoe);
     } else if (EndsWith(name, "Toes")) {
-      part(i, PrimitiveMesh::Cube, glm::vec3(0, 0, 0.03f) * s, {1, 0, 0, 0}, {0.09f * g, 0.04f * s, 0.06f * s},
-           kShoe);
+      part(i, PrimitiveMesh::Cube, glm::vec3(0, 0, 0.03f) * s, {1, 0, 0, 0},
+           {0.09f * g, 0.04f * s, 0.06f * s}, kShoe);
     }
   }
 }

@@ -42,7 +42,8 @@ TEST_F(GameplayFiguresTest, PeopleWalkStandAndReachByTheirClips) {
   ASSERT_TRUE(player && mum && kid);
   for (AnimationController* c : {player, mum, kid})
     for (const std::string& bone : c->avatar->bones)
-      ASSERT_NE(c->boneTransform(c->avatar->BoneIndex(bone)), nullptr) << c->gameObject().name() << " " << bone;
+      ASSERT_NE(c->boneTransform(c->avatar->BoneIndex(bone)), nullptr)
+          << c->gameObject().name() << " " << bone;
 
   // Standing, then walking while it is carried forwards, then standing again.
   RunTo(1.0f);

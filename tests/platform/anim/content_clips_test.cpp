@@ -21,7 +21,8 @@ TEST_F(ContentClipsTest, WalkAndRunFeetDoNotSlide) {
     auto avatar = AssetDatabase::Get().Load<Avatar>("Default", errors);
     ASSERT_TRUE(avatar) << Join(errors);
     auto asset = Controller(clip, fmt::format(R"({{"layers": [{{"name": "Base", "defaultState": "S",
-        "states": [{{"name": "S", "clip": "{}", "loop": true}}]}}]}})", clip));
+        "states": [{{"name": "S", "clip": "{}", "loop": true}}]}}]}})",
+                                              clip));
     SceneObject* o = SceneObject::Create("Walker");
     auto* b = o->AddComponent<MannequinBuilder>();
     b->avatar = Asset<Avatar>("Default", avatar);
@@ -68,14 +69,17 @@ namespace {
 TEST_F(ContentClipsTest, CheckerReportsClipAndMaskBonesTheAvatarLacks) {
   TempDir dir;
   const auto root = dir.path() / "content";
-  WriteFile(root / "avatars" / "Kid.json", R"({"height": 1, "bones": [{"name": "Hips", "offset": [0, 0.5, 0]}]})");
-  WriteFile(root / "anim" / "clips" / "Wag.json",
-            R"({"length": 1, "bones": {"Hips": {"rotation": [[0, 0, 0, 0]]}, "Tail": {"rotation": [[0, 0, 5, 0]]}}})");
+  WriteFile(root / "avatars" / "Kid.json",
+            R"({"height": 1, "bones": [{"name": "Hips", "offset": [0, 0.5, 0]}]})");
+  WriteFile(
+      root / "anim" / "clips" / "Wag.json",
+      R"({"length": 1, "bones": {"Hips": {"rotation": [[0, 0, 0, 0]]}, "Tail": {"rotation": [[0, 0, 5, 0]]}}})");
   WriteFile(root / "anim" / "controllers" / "Kid.json", R"({"layers": [
       {"name": "Base", "defaultState": "Wag", "states": [{"name": "Wag", "clip": "Wag"},
         {"name": "Own", "clip": {"length": 1, "bones": {"Ears": {"rotation": [[0, 0, 0, 0]]}}}}]},
       {"name": "Top", "mask": ["Hips", "Wings"], "states": [{"name": "Idle"}]}]})");
-  WriteFile(root / "scenes" / "Park.json", R"({"format": 1, "objects": [{"id": "k", "name": "Kid", "components": [
+  WriteFile(root / "scenes" / "Park.json",
+            R"({"format": 1, "objects": [{"id": "k", "name": "Kid", "components": [
       {"type": "AnimationController", "controller": "Kid", "avatar": "Kid"}]}]})");
   ContentReport r = CheckContent(root);
   const std::string d = root.string();
@@ -83,13 +87,20 @@ TEST_F(ContentClipsTest, CheckerReportsClipAndMaskBonesTheAvatarLacks) {
   std::vector<std::string> mine;
   for (auto& p : r.problems)
     if (p.find("avatar does not have") != std::string::npos) mine.push_back(p);
-  EXPECT_THAT(mine, testing::UnorderedElementsAre(
-                        d + "/anim/clips/Wag.json: clip \"Wag\" has keys for bone \"Tail\", which the avatar "
-                            "does not have" + use,
-                        d + "/anim/controllers/Kid.json: clip \"Kid/Own\" has keys for bone \"Ears\", which the "
-                            "avatar does not have" + use,
-                        d + "/anim/controllers/Kid.json: the mask of layer \"Top\" names bone \"Wings\", which "
-                            "the avatar does not have" + use));
+  EXPECT_THAT(mine,
+              testing::UnorderedElementsAre(
+                  d +
+                      "/anim/clips/Wag.json: clip \"Wag\" has keys for bone \"Tail\", which the avatar "
+                      "does not have" +
+                      use,
+                  d +
+                      "/anim/controllers/Kid.json: clip \"Kid/Own\" has keys for bone \"Ears\", which the "
+                      "avatar does not have" +
+                      use,
+                  d +
+                      "/anim/controllers/Kid.json: the mask of layer \"Top\" names bone \"Wings\", which "
+                      "the avatar does not have" +
+                      use));
 }
 
 }  // namespace

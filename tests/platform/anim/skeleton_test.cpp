@@ -1,6 +1,6 @@
-#include "platform/render/mannequin_builder.h"
 #include "platform/anim/locomotion_feed.h"
 #include "platform/math/math.h"
+#include "platform/render/mannequin_builder.h"
 #include "platform/render/renderer.h"
 #include "tests/platform/anim/anim_fixture.h"
 
@@ -76,7 +76,8 @@ TEST_F(SkeletonTest, CrossFadeWeighsBothPosesByTheTransitionsProgress) {
 
 TEST_F(SkeletonTest, MaskedLayerBlendsByItsWeightAndLeavesTheLegsAlone) {
   auto asset = Controller("Masked", R"({"layers": [
-      {"name": "Base", "defaultState": "Still", "states": [)" + Hold("Still", 0) + R"(]},
+      {"name": "Base", "defaultState": "Still", "states": [)" +
+                                        Hold("Still", 0) + R"(]},
       {"name": "Arms", "weight": 0.5, "mask": ["Spine", "LeftUpperArm"], "defaultState": "Turn", "states": [)" +
                                         Hold("Turn", 60, 0.2f) + "]}]}");
   AnimationController* c = Figure(asset);
@@ -121,17 +122,18 @@ TEST_F(SkeletonTest, SameInputGivesTheSamePoseBitForBit) {
 }
 
 TEST_F(SkeletonTest, MissingBonesAndAvatarsAreReportedOnce) {
-  auto asset = Controller("Fade", R"({"layers": [{"name": "Base", "defaultState": "A", "states": [)" +
-                                      Hold("A", 10) + "]}]}");
+  auto asset = Controller(
+      "Fade", R"({"layers": [{"name": "Base", "defaultState": "A", "states": [)" + Hold("A", 10) + "]}]}");
   SceneObject* o = SceneObject::Create("Bare");
   SceneObject::Create("Spine", &o->transform());
   auto* c = o->AddComponent<AnimationController>();
   c->controller = asset;
   c->avatar = avatar_;
   Frames(3);
-  EXPECT_EQ(log_.texts(LogLevel::Error),
-            std::vector<std::string>{"AnimationController on 'Bare': the avatar \"Small\" has bones that are not "
-                                     "under the object: Hips, LeftUpperArm, LeftUpperLeg"});
+  EXPECT_EQ(
+      log_.texts(LogLevel::Error),
+      std::vector<std::string>{"AnimationController on 'Bare': the avatar \"Small\" has bones that are not "
+                               "under the object: Hips, LeftUpperArm, LeftUpperLeg"});
   EXPECT_NEAR(DegreesBetween(o->transform().GetChild(0)->localRotation(), Euler(0, 10, 0)), 0.0f, 0.01f);
 
   auto* b = SceneObject::Create("Nobody")->AddComponent<MannequinBuilder>();

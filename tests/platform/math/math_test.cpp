@@ -286,3 +286,22 @@ TEST(Random, FloatRangeStaysInsideBothEndsAndEmptyRangesGiveTheMinimum) {
 
 }  // namespace
 }  // namespace hl
+
+namespace hl {
+namespace {
+
+TEST(FromToRotation, TakesOneDirectionOntoAnother) {
+  for (auto [from, to] : std::vector<std::pair<Vec3, Vec3>>{{{0, 1, 0}, {1, 0, 0}},
+                                                            {{0, 2, 0}, {0, 0, -3}},
+                                                            {{1, 2, 3}, {1, 2, 3}},
+                                                            {{0, 1, 0}, {0, -1, 0}},
+                                                            {{1, 0, 0}, {-1, 0, 0}},
+                                                            {{0.3f, -1, 0.2f}, {-0.1f, 0.4f, 1}}}) {
+    const Vec3 turned = FromToRotation(from, to) * glm::normalize(from);
+    EXPECT_LT(glm::distance(turned, glm::normalize(to)), 1e-5f) << from.x << from.y << from.z;
+  }
+  EXPECT_EQ(FromToRotation({0, 0, 0}, {1, 0, 0}), Quat(1, 0, 0, 0));
+}
+
+}  // namespace
+}  // namespace hl
