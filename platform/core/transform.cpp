@@ -25,13 +25,20 @@ glm::mat4 Transform::localToWorldMatrix() const {
 
 glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
+// Both walk up with vector and quaternion steps rather than matrix products: characters' IK
+// asks for bone poses many times a frame.
 glm::vec3 Transform::position() const {
-  return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f))
-                 : localPosition_;
+  glm::vec3 p = localPosition_;
+  for (const Transform* t = parent_; t; t = t->parent_)
+    p = t->localRotation_ * (t->localScale_ * p) + t->localPosition_;
+  return p;
 }
 
 glm::quat Transform::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  glm::quat r = localRotation_;
+  for (const Transform* t = parent_; t; t = t->parent_) r = t->localRotation_ * r;
+  return glm::normalize(r);
 }
 
 glm::vec3 Transform::lossyScale() const {

@@ -114,7 +114,8 @@ Json FieldCodec<IKEffector>::Schema() {
 
 void FieldCodec<IKEffector>::Read(const Json& j, IKEffector& out, FieldContext& ctx) {
   if (!detail::ReadStruct(j, out, ctx, EffectorMembers())) return;
-  for (auto [key, w] : {std::pair{"positionWeight", out.positionWeight}, {"rotationWeight", out.rotationWeight}})
+  for (auto [key, w] :
+       {std::pair{"positionWeight", out.positionWeight}, {"rotationWeight", out.rotationWeight}})
     if (!(w >= 0.0f && w <= 1.0f)) detail::ErrorAt(ctx, key, fmt::format("a weight is 0..1, got {}", w));
 }
 
@@ -139,8 +140,8 @@ void FullBodyIK::BindArm(Arm& arm, const char* field, const std::string& name) {
   Transform* lower = ParentWithin(*this, hand);
   Transform* upper = ParentWithin(*this, lower);
   if (hand && !upper)
-    LogErrorf("FullBodyIK on '{}': {} '{}' needs a lower and an upper arm above it", gameObject().path(), field,
-              name);
+    LogErrorf("FullBodyIK on '{}': {} '{}' needs a lower and an upper arm above it", gameObject().path(),
+              field, name);
   arm.hand.Bind(upper ? hand : nullptr);
   arm.lower.Bind(upper ? lower : nullptr);
   arm.upper.Bind(upper);

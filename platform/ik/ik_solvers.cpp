@@ -72,7 +72,8 @@ TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end,
   u = parent * LocalMatrix(upper);
   l = u * LocalMatrix(lower);
   const glm::vec3 midNow(l[3]), tipNow(l * tipLocal);
-  const glm::quat lowerRotation = FromToRotation(tipNow - midNow, s.end - midNow) * upperRotation * lower.localRotation();
+  const glm::quat lowerRotation =
+      FromToRotation(tipNow - midNow, s.end - midNow) * upperRotation * lower.localRotation();
   lower.setLocalRotation(glm::inverse(upperRotation) * lowerRotation);
   return s;
 }
