@@ -4,6 +4,8 @@
 #include "platform/core/registry.h"
 #include "platform/settings/settings_store.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -25,7 +27,7 @@ void SaveManager::Cash(int value) {
 void SaveManager::Init() { UpdateCashText(); }
 
 void SaveManager::UpdateCashText() {
-  const std::string text = "$" + std::to_string(Cash());
+  const std::string text = fmt::format("${}", Cash());
   for (auto& label : Cashtxt)
     if (Text* t = label.get()) t->setText(text);
 }
@@ -34,10 +36,8 @@ void SaveManager::AddCash(int cash) { Cash(cash); }
 
 bool SaveManager::HaveCash(int cost) const { return Cash() >= cost; }
 
-int Util::GetLevelStatus(int index) { return Settings().GetInt("LevelStatus" + std::to_string(index), 0); }
-void Util::SetLevelStatus(int index, int val) {
-  Settings().SetInt("LevelStatus" + std::to_string(index), val);
-}
+int Util::GetLevelStatus(int index) { return Settings().GetInt(fmt::format("LevelStatus{}", index), 0); }
+void Util::SetLevelStatus(int index, int val) { Settings().SetInt(fmt::format("LevelStatus{}", index), val); }
 void Util::SetCurrentlyActiveLevelIndex(int index) { Settings().SetInt("CurrentActiveLevel", index); }
 int Util::GetCurrentlyActiveLevelIndex() { return Settings().GetInt("CurrentActiveLevel", 0); }
 

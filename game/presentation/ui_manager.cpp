@@ -10,6 +10,8 @@
 #include "platform/math/math.h"
 #include "platform/settings/settings_store.h"
 
+#include <fmt/format.h>
+
 namespace hl {
 
 void UIManager::AddUpdate() { AddToTickList(this); }
@@ -62,7 +64,7 @@ void UIManager::MissionFailed() {
 
 void UIManager::GiveDoubleCoins() {
   if (Text* t = MissionRewardTxt.get())
-    t->setText("X" + std::to_string(static_cast<long long>(DoubleCoins) * 2));
+    t->setText(fmt::format("X{}", static_cast<long long>(DoubleCoins) * 2));
 }
 
 void UIManager::Restart() { StartRoutine(LoadingScene("Gameplay")); }

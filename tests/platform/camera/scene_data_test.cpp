@@ -3,6 +3,8 @@
 
 #include "platform/scene/scene_loader.h"
 
+#include <fmt/format.h>
+
 namespace hl::test {
 namespace {
 
@@ -31,7 +33,7 @@ TEST_F(CameraTest, CullDistancesReadAsAFullTableOrByLayer) {
   EXPECT_FLOAT_EQ(cam->layerCullDistances[10], 0.0f);
 
   std::string table = "[";
-  for (int i = 0; i < 32; ++i) table += (i ? "," : "") + std::to_string(i);
+  for (int i = 0; i < 32; ++i) table += fmt::format("{}{}", i ? "," : "", i);
   EXPECT_THAT(r.Read(*cam, "layerCullDistances", table + "]"), IsEmpty());
   EXPECT_FLOAT_EQ(cam->layerCullDistances[31], 31.0f);
 

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "tests/testkit/testkit.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveANewStoreOnTheSameFolder) {
     s.SetInt("LevelStatus3", 1);
     s.SetInt("min", std::numeric_limits<int>::min());
     s.SetInt("max", std::numeric_limits<int>::max());
-    for (size_t i = 0; i < floats.size(); ++i) s.SetFloat("f" + std::to_string(i), floats[i]);
+    for (size_t i = 0; i < floats.size(); ++i) s.SetFloat(fmt::format("f{}", i), floats[i]);
     s.SetString("empty", "");
     s.SetString("quotes", "say \"hi\"\n\ttab \\ slash");
     s.SetString("unicode", "Zoë — 家 🏠");
@@ -90,7 +91,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveANewStoreOnTheSameFolder) {
   EXPECT_EQ(s.GetInt("min"), std::numeric_limits<int>::min());
   EXPECT_EQ(s.GetInt("max"), std::numeric_limits<int>::max());
   for (size_t i = 0; i < floats.size(); ++i) {
-    EXPECT_EQ(Bits(s.GetFloat("f" + std::to_string(i), 99.0f)), Bits(floats[i])) << "f" << i;
+    EXPECT_EQ(Bits(s.GetFloat(fmt::format("f{}", i), 99.0f)), Bits(floats[i])) << "f" << i;
   }
   EXPECT_TRUE(s.HasKey("empty"));
   EXPECT_EQ(s.GetString("empty", "default"), "");
