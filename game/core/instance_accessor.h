@@ -11,17 +11,17 @@ template <class T>
 class InstanceAccessor {
  public:
   static T* Instance() {
-    if (T* cached = _Instance.get()) return cached;
-    _Instance = Engine::current().FindFirst<T>();
-    return _Instance.get();
+    if (T* cached = instance_.get()) return cached;
+    instance_ = Engine::current().FindFirst<T>();
+    return instance_.get();
   }
 
  protected:
   // Called from Awake.
   void CacheInstance() {
-    if (!_Instance) _Instance = static_cast<T*>(this);
+    if (!instance_) instance_ = static_cast<T*>(this);
   }
-  static inline Ref<T> _Instance;
+  static inline Ref<T> instance_;
 };
 
 }  // namespace hl

@@ -110,9 +110,12 @@ bool SyncFolder(const fs::path& folder, std::string& error) {
   return true;
 }
 
+// ENOTSUP and EOPNOTSUPP are one value on Linux, not everywhere.
+// NOLINTBEGIN(misc-redundant-expression)
 bool LinkUnsupported(int e) {
   return e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK || e == ENOSYS;
 }
+// NOLINTEND(misc-redundant-expression)
 
 // Gives the current target a second, temporary name in its folder: a hard link where the file
 // system has them, else a synced copy.

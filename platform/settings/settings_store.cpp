@@ -312,9 +312,12 @@ std::string Encode(const ValueMap& values) {
   return doc.dump(2) + "\n";
 }
 
+// ENOTSUP and EOPNOTSUPP are one value on Linux, not everywhere.
+// NOLINTBEGIN(misc-redundant-expression)
 bool LinkUnsupported(int e) {
   return e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EXDEV || e == EMLINK || e == ENOSYS;
 }
+// NOLINTEND(misc-redundant-expression)
 
 std::string Timestamp() {
   std::time_t now = std::time(nullptr);
