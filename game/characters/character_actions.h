@@ -83,7 +83,8 @@ class ActionTriggerOf : public Behaviour, public IUpdateOptimizer {
     timer = 0.0f;
     Character* c = Behavior.get();
     if (!c) {
-      LogErrorf("{} on '{}' has no Behavior to perform its action", this->typeName(), this->gameObject().path());
+      LogErrorf("{} on '{}' has no Behavior to perform its action", this->typeName(),
+                this->gameObject().path());
       return;
     }
     c->SetAction(ActionToPerform, static_cast<Self*>(this));

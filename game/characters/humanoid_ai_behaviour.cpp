@@ -25,9 +25,7 @@ void HumanoidAIBehaviour::StopAction() {
   if (AnimationController* a = Animator()) a->SetBool(kAction, false);
 }
 
-HL_REGISTER(HumanoidAIBehaviour, Behaviour) {
-  RegisterHumanoidFields(t);
-}
+HL_REGISTER(HumanoidAIBehaviour, Behaviour) { RegisterHumanoidFields(t); }
 
 HL_REGISTER(AIActionTrigger, Behaviour) { RegisterActionTriggerFields(t); }
 

@@ -28,9 +28,7 @@ void HumanoidBehavior::StopAction() {
   }
 }
 
-HL_REGISTER(HumanoidBehavior, Behaviour) {
-  RegisterHumanoidFields(t);
-}
+HL_REGISTER(HumanoidBehavior, Behaviour) { RegisterHumanoidFields(t); }
 
 HL_REGISTER(ActionTrigger, Behaviour) { RegisterActionTriggerFields(t); }
 

@@ -48,7 +48,9 @@ Json FieldCodec<StateModel>::Schema() { return detail::StructSchema(StateModelMe
 void FieldCodec<StateModel>::Read(const Json& j, StateModel& out, FieldContext& ctx) {
   detail::ReadStruct(j, out, ctx, StateModelMembers());
 }
-Json FieldCodec<StateModel>::Write(const StateModel& m) { return detail::WriteStruct(m, StateModelMembers()); }
+Json FieldCodec<StateModel>::Write(const StateModel& m) {
+  return detail::WriteStruct(m, StateModelMembers());
+}
 
 void HandAnimatorManager::Start() {
   handAnimator = GetComponent<AnimationController>();

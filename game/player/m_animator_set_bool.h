@@ -14,9 +14,12 @@ class m_AnimatorSetBool : public StateScript {
   bool BoolUpdate = false;
   bool BoolExitValue = false;
 
-  void OnStateEnter(AnimationController& animator, const AnimatorStateInfo& stateInfo, int layerIndex) override;
-  void OnStateUpdate(AnimationController& animator, const AnimatorStateInfo& stateInfo, int layerIndex) override;
-  void OnStateExit(AnimationController& animator, const AnimatorStateInfo& stateInfo, int layerIndex) override;
+  void OnStateEnter(AnimationController& animator, const AnimatorStateInfo& stateInfo,
+                    int layerIndex) override;
+  void OnStateUpdate(AnimationController& animator, const AnimatorStateInfo& stateInfo,
+                     int layerIndex) override;
+  void OnStateExit(AnimationController& animator, const AnimatorStateInfo& stateInfo,
+                   int layerIndex) override;
 };
 
 }  // namespace hl

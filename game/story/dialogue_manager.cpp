@@ -40,7 +40,11 @@ const std::vector<detail::StructMember<Dialogues>>& DialoguesMembers() {
 // as one unit of its own.
 std::pair<size_t, int> NextCodePoint(const std::string& s, size_t i) {
   const auto lead = static_cast<unsigned char>(s[i]);
-  size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  size_t len = lead < 0x80           ? 1
+               : (lead >> 5) == 0x6  ? 2
+               : (lead >> 4) == 0xE  ? 3
+               : (lead >> 3) == 0x1E ? 4
+                                     : 1;
   if (i + len > s.size()) len = 1;
   for (size_t k = 1; k < len; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) len = 1;
@@ -76,7 +80,8 @@ void DialogueManager::StartDialogue(const Dialogues& dialogues) {
     return;
   }
   CameraManager* cameras = CameraManager::Instance();
-  if (!cameras) LogErrorf("DialogueManager on '{}': no CameraManager to hand the view over", gameObject().path());
+  if (!cameras)
+    LogErrorf("DialogueManager on '{}': no CameraManager to hand the view over", gameObject().path());
   if (cameras)
     if (SceneObject* fp = cameras->FirstPersonCam.get()) fp->SetActive(false);
   currentDialogue = dialogues;

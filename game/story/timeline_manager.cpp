@@ -13,7 +13,9 @@ constexpr double kSkipLeadIn = 0.1;  // seconds of the cutscene still played aft
 
 void TimelineManager::Init() { isTimeLine(false); }
 
-void TimelineManager::PlayFromTimelines(Cutscene CurrentCutscene) { PlayFromTimelines(static_cast<int>(CurrentCutscene)); }
+void TimelineManager::PlayFromTimelines(Cutscene CurrentCutscene) {
+  PlayFromTimelines(static_cast<int>(CurrentCutscene));
+}
 
 void TimelineManager::PlayFromTimelines(int index) {
   if (index < 0 || index >= static_cast<int>(Custscens.size())) {
@@ -36,7 +38,8 @@ void TimelineManager::PlayFromTimelines(int index) {
 }
 
 void TimelineManager::SkipCutscene() {
-  if (TimelinePlayer* director = playableDirector.get()) director->setTime(director->duration() - kSkipLeadIn);
+  if (TimelinePlayer* director = playableDirector.get())
+    director->setTime(director->duration() - kSkipLeadIn);
   if (AnimationController* bars = CinematicBars.get()) bars->Play("CinematicBarsOut");
 }
 

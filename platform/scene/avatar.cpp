@@ -101,7 +101,8 @@ std::shared_ptr<const Avatar> ReadAvatar(AssetReader& r, const Json& j, std::str
           r.Error("\"parent\" must be the name of a bone listed before, got " + JsonTypeName(p));
           ok = false;
         } else if ((parent = find(p.get<std::string>())) < 0) {
-          r.Error(fmt::format("the parent \"{}\" is not a bone listed before this one", p.get<std::string>()));
+          r.Error(
+              fmt::format("the parent \"{}\" is not a bone listed before this one", p.get<std::string>()));
           ok = false;
         }
       }
@@ -133,12 +134,14 @@ constexpr const char* kNoReferences = "an avatar cannot refer to scene objects";
 
 }  // namespace
 
-std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file, std::vector<std::string>& errors) {
+std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file,
+                                         std::vector<std::string>& errors) {
   return LoadAsset(file, errors, kNoReferences,
                    [&](AssetReader& r, const Json& j) { return ReadAvatar(r, j, file.stem().string()); });
 }
 
-std::shared_ptr<const Avatar> ParseAvatar(std::string_view text, std::string name, std::vector<std::string>& errors) {
+std::shared_ptr<const Avatar> ParseAvatar(std::string_view text, std::string name,
+                                          std::vector<std::string>& errors) {
   return ParseAsset(text, errors, kNoReferences,
                     [&](AssetReader& r, const Json& j) { return ReadAvatar(r, j, std::move(name)); });
 }

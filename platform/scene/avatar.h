@@ -20,11 +20,11 @@ namespace hl {
 
 struct Avatar {
   static constexpr const char* kAssetKind = "Avatar";
-  std::string name;      // the file's stem
-  float height = 0.0f;   // metres from the soles to the top of the head; 0 when not given
+  std::string name;     // the file's stem
+  float height = 0.0f;  // metres from the soles to the top of the head; 0 when not given
   std::vector<std::string> bones;
-  std::vector<int> parents;         // per bone; -1 for a root
-  std::vector<glm::vec3> offsets;   // per bone, from its parent (from the character for a root)
+  std::vector<int> parents;        // per bone; -1 for a root
+  std::vector<glm::vec3> offsets;  // per bone, from its parent (from the character for a root)
 
   // Index of a bone, or -1.
   int BoneIndex(std::string_view bone) const;
@@ -39,6 +39,7 @@ struct Avatar {
 };
 
 std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file, std::vector<std::string>& errors);
-std::shared_ptr<const Avatar> ParseAvatar(std::string_view text, std::string name, std::vector<std::string>& errors);
+std::shared_ptr<const Avatar> ParseAvatar(std::string_view text, std::string name,
+                                          std::vector<std::string>& errors);
 
 }  // namespace hl

@@ -145,10 +145,10 @@ bool RegisterTimelineTrack(const char* name, void (*body)(TimelineTrackBuilder<C
 //   HL_TIMELINE_TRACK(SubtitleTrack, SubtitleClip, SubtitleTrackMixer, Text) {
 //     t.field("subtitleText", &SubtitleClip::subtitleText);
 //   }
-#define HL_TIMELINE_TRACK(Kind, Clip, Mixer, Binding)                                                  \
-  static void HL_CONCAT(hl_timeline_track_body_, Kind)(::hl::TimelineTrackBuilder<Clip> & t);          \
-  [[maybe_unused]] static const bool HL_CONCAT(hl_timeline_track_registered_, Kind) =                  \
-      ::hl::detail::RegisterTimelineTrack<Clip, Mixer, Binding>(#Kind,                                 \
+#define HL_TIMELINE_TRACK(Kind, Clip, Mixer, Binding)                                                       \
+  static void HL_CONCAT(hl_timeline_track_body_, Kind)(::hl::TimelineTrackBuilder<Clip> & t);               \
+  [[maybe_unused]] static const bool HL_CONCAT(hl_timeline_track_registered_, Kind) =                       \
+      ::hl::detail::RegisterTimelineTrack<Clip, Mixer, Binding>(#Kind,                                      \
                                                                 &HL_CONCAT(hl_timeline_track_body_, Kind)); \
   static void HL_CONCAT(hl_timeline_track_body_, Kind)([[maybe_unused]] ::hl::TimelineTrackBuilder<Clip> & t)
 
@@ -159,7 +159,7 @@ struct TimelineClip {
   double duration = 0.0;
   double easeIn = 0.0;
   double easeOut = 0.0;
-  std::string state;                              // animation tracks
+  std::string state;                               // animation tracks
   std::shared_ptr<const TimelineClipAsset> asset;  // custom tracks
 
   double end() const { return start + duration; }

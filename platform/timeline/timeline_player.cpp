@@ -305,8 +305,10 @@ void TimelinePlayer::Apply(double t, bool lastFrame) {
                             [&](const TimelineClip& c) { return InEffect(c, t, lastFrame); });
       if (bound->activeSelf() != on) bound->SetActive(on);
     } else if (track.kind == TimelineTrackKind::Custom) {
-      for (size_t i = 0; i < track.clips.size(); ++i) inst.inputs[i].weight = WeightOf(track.clips[i], t, lastFrame);
-      Engine::Guard(this, "timeline mixer", [&] { inst.mixer->ProcessFrame(MixerBinding(inst), inst.inputs); });
+      for (size_t i = 0; i < track.clips.size(); ++i)
+        inst.inputs[i].weight = WeightOf(track.clips[i], t, lastFrame);
+      Engine::Guard(this, "timeline mixer",
+                    [&] { inst.mixer->ProcessFrame(MixerBinding(inst), inst.inputs); });
     }
     if (gen != generation_) return;
   }
@@ -320,7 +322,8 @@ void TimelinePlayer::ApplyStopped() {
       if (SceneObject* bound = inst.binding.get(); bound && bound->activeSelf()) bound->SetActive(false);
     } else if (inst.track->kind == TimelineTrackKind::Custom) {
       for (auto& in : inst.inputs) in.weight = 0.0f;
-      Engine::Guard(this, "timeline mixer", [&] { inst.mixer->ProcessFrame(MixerBinding(inst), inst.inputs); });
+      Engine::Guard(this, "timeline mixer",
+                    [&] { inst.mixer->ProcessFrame(MixerBinding(inst), inst.inputs); });
     }
     if (gen != generation_) return;
   }

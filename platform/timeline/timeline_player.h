@@ -11,8 +11,8 @@
 // play normally from there, so setting duration - 0.1 plays the last 0.1 s. At the end: None applies
 // the last frame (clips ending there still in effect) and stops; Hold stays on the last frame,
 // playing; Loop fires what lies up to the end and goes on from the start. A jump forward fires
-// nothing at once; the next frame first fires the retroactive markers it passed over. Stop() leaves no clip in effect: activation-bound
-// objects are deactivated and mixers get weights of 0 once; then `stopped` fires.
+// nothing at once; the next frame first fires the retroactive markers it passed over. Stop() leaves no clip
+// in effect: activation-bound objects are deactivated and mixers get weights of 0 once; then `stopped` fires.
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/event_list.h"

@@ -121,7 +121,7 @@ TEST_F(IKStatesTest, HeadLookFadesOutWithTheCameraInFrontAndInWithItBehindInHalf
   // Facing +z; 75 degrees off the facing is already outside the cone.
   for (const Case& c : std::vector<Case>{{{0, 1, 5}, 1, 0},
                                          {{0, 1, -5}, 0, 1},
-                                         {{5, 0, 1.2f}, 0, 1},   // 76.5 degrees
+                                         {{5, 0, 1.2f}, 0, 1},     // 76.5 degrees
                                          {{5, 0, 1.5f}, 1, 0}}) {  // 73.3 degrees
     SCOPED_TRACE(testing::Message() << c.camera.x << " " << c.camera.z);
     cam->transform().setPosition(c.camera);

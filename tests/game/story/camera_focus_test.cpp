@@ -26,8 +26,8 @@ class CameraFocusTest : public StoryTest {
   }
   // "<what> @<seconds since the switch frame>" with the control flag at that moment.
   void Note(const char* what) {
-    events.push_back(fmt::format("{} @{} control {}", what, Time().time - started,
-                                 controller->CanControl ? "on" : "off"));
+    events.push_back(
+        fmt::format("{} @{} control {}", what, Time().time - started, controller->CanControl ? "on" : "off"));
   }
   void Begin() {
     started = Time().time + kDt;  // the frame that follows

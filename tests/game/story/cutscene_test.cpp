@@ -19,7 +19,8 @@ class CutsceneTest : public StoryTest {
  protected:
   Asset<TimelineAsset> Timeline(const std::string& name, double duration) {
     std::vector<std::string> errors;
-    auto asset = ParseTimelineAsset(fmt::format(R"({{"duration": {}, "tracks": []}})", duration), name, errors);
+    auto asset =
+        ParseTimelineAsset(fmt::format(R"({{"duration": {}, "tracks": []}})", duration), name, errors);
     EXPECT_TRUE(asset && errors.empty());
     AssetDatabase::Get().Add<TimelineAsset>(name, asset);
     return Asset<TimelineAsset>(name, asset);

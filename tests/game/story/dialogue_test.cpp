@@ -142,9 +142,8 @@ TEST_F(DialogueTest, NoLinesOpensAndClosesInOneCallAndAdvancingAfterTheEndEndsAg
   idle->Behavior = mom;
   idle->ActionToPerform = "Talk";
   mom->DefaultAction = idle;
-  idle->OnActionStart.AddListener([&] {
-    events.push_back(std::string("default, box ") + (box->GetBool("IsOpen") ? "open" : "closed"));
-  });
+  idle->OnActionStart.AddListener(
+      [&] { events.push_back(std::string("default, box ") + (box->GetBool("IsOpen") ? "open" : "closed")); });
   dialogues->StartDialogue(Record({}));
   EXPECT_THAT(events, ElementsAre("default, box open", "end"));
   EXPECT_FALSE(box->GetBool("IsOpen"));

@@ -17,13 +17,14 @@ class SubtitleTrackTest : public EngineTest {
   ~SubtitleTrackTest() override { AssetDatabase::Get().Clear(); }
   TimelinePlayer* Player() {
     std::vector<std::string> errors;
-    auto asset = ParseTimelineAsset(R"({"duration": 5, "tracks": [{"name": "Subtitles", "kind": "SubtitleTrack",
+    auto asset =
+        ParseTimelineAsset(R"({"duration": 5, "tracks": [{"name": "Subtitles", "kind": "SubtitleTrack",
         "clips": [
           {"start": 0, "duration": 1, "easeOut": 0.5, "fields": {"subtitleText": "Good morning"}},
           {"start": 0.5, "duration": 1, "easeIn": 0.5, "fields": {"subtitleText": "Morning!"}},
           {"start": 2, "duration": 1, "fields": {"subtitleText": "Breakfast?"}},
           {"start": 3, "duration": 1, "easeIn": 0.5, "fields": {"subtitleText": ""}}]}]})",
-                                    "Subtitled", errors);
+                           "Subtitled", errors);
     EXPECT_TRUE(asset && errors.empty()) << (errors.empty() ? "" : errors.front());
     auto* p = SceneObject::Create("Director")->AddComponent<TimelinePlayer>();
     p->playOnAwake = false;
@@ -44,15 +45,16 @@ TEST_F(SubtitleTrackTest, TheLaterClipInEffectWritesItsLineWhiteAtItsOwnWeight) 
     const char* text;
     float alpha;
   };
-  for (const Case& c : std::vector<Case>{{0.25, "Good morning", 1.0f},
-                                         // Cross-fade: the second clip wins at 0.25 while the first is at 0.75.
-                                         {0.625, "Morning!", 0.25f},
-                                         {0.875, "Morning!", 0.75f},
-                                         {1.25, "Morning!", 1.0f},
-                                         {1.75, "", 0.0f},  // between clips
-                                         {2.5, "Breakfast?", 1.0f},
-                                         {3.25, "", 0.5f},  // an empty line still fades
-                                         {4.5, "", 0.0f}}) {
+  for (const Case& c :
+       std::vector<Case>{{0.25, "Good morning", 1.0f},
+                         // Cross-fade: the second clip wins at 0.25 while the first is at 0.75.
+                         {0.625, "Morning!", 0.25f},
+                         {0.875, "Morning!", 0.75f},
+                         {1.25, "Morning!", 1.0f},
+                         {1.75, "", 0.0f},  // between clips
+                         {2.5, "Breakfast?", 1.0f},
+                         {3.25, "", 0.5f},  // an empty line still fades
+                         {4.5, "", 0.0f}}) {
     SCOPED_TRACE(c.time);
     p->setTime(c.time);
     p->Evaluate();

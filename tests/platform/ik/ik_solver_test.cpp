@@ -19,8 +19,8 @@ TEST(TwoBoneIK, ReachesWhatItCanStretchesTowardsWhatItCannotAndBendsTowardsTheHi
     glm::vec3 target;
     bool reachable;
   };
-  for (const Case& c : {Case{{0.3f, 1.2f, 0.3f}, true}, Case{{0, 0.95f, 0.05f}, true},
-                        Case{{2, 3, 1}, false}, Case{root, false}, Case{{0, 0.8f, 0}, false}}) {
+  for (const Case& c : {Case{{0.3f, 1.2f, 0.3f}, true}, Case{{0, 0.95f, 0.05f}, true}, Case{{2, 3, 1}, false},
+                        Case{root, false}, Case{{0, 0.8f, 0}, false}}) {
     for (glm::vec3 hint : {glm::vec3(0, 0, -1), glm::vec3(0, 0, 1), glm::vec3(0)}) {
       const TwoBoneSolution s = SolveTwoBone(root, 0.28f, 0.26f, c.target, hint);
       ASSERT_TRUE(Finite(s.mid) && Finite(s.end));

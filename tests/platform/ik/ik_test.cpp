@@ -95,9 +95,9 @@ TEST_F(IKTest, ArmReachesTheTargetByItsWeightsWithTheElbowDownAndBack) {
            {reach, 0, 0, kHandAtRest, 0, true},
            {reach, 1, 1, reach, 90, true},
            {reach, 0.5f, 0, (kHandAtRest + reach) * 0.5f, 0, true},  // half way there
-           {reach, 0, 0.5f, kHandAtRest, 45, true},                   // turns, stays put
-           {reach, 1, 0, reach, 0, false},  // no animator: the solve must not creep
-           {reach, 2.0f, -1.0f, reach, 0, true},  // weights read clamped
+           {reach, 0, 0.5f, kHandAtRest, 45, true},                  // turns, stays put
+           {reach, 1, 0, reach, 0, false},                           // no animator: the solve must not creep
+           {reach, 2.0f, -1.0f, reach, 0, true},                     // weights read clamped
        }) {
     SCOPED_TRACE(testing::Message() << c.positionWeight << " " << c.rotationWeight << " " << c.animated);
     target->SetPositionAndRotation(c.target, Yaw(90));
@@ -174,7 +174,7 @@ TEST_F(IKTest, LookAtTurnsHeadAndNeckByItsWeightWithinTheLimit) {
   for (const Case& c : std::vector<Case>{{{5, 1.6f, 0}, 0, 70, 0},
                                          {{5, 1.6f, 0}, 1, 90, 90},
                                          {{5, 1.6f, 0}, 0.5f, 90, 45},
-                                         {{5, 1.6f, 0}, 1, 70, 70},     // to the right, held at the limit
+                                         {{5, 1.6f, 0}, 1, 70, 70},        // to the right, held at the limit
                                          {{-1, 1.6f, -5}, 1, 70, -70}}) {  // behind on the left
     SCOPED_TRACE(testing::Message() << c.weight << " " << c.maxAngle << " " << c.yaw);
     target->setPosition(c.at);
