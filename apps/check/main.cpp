@@ -1,12 +1,14 @@
 // homelife-check [DIR]: builds every scene and loads every asset under a content folder
 // without running the game, prints each problem on its own line and a summary, and exits
-// non-zero on any problem. Also prints or writes the scene file schema. Problems go to
+// non-zero on any problem. Also prints or writes the scene file schema and writes the
+// component reference (both checked for drift). Problems go to
 // stderr, the summary and what was written to stdout.
 #include "apps/common/app_cli.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/io/safe_file.h"
+#include "platform/scene/component_reference.h"
 #include "platform/scene/content_check.h"
 #include "platform/scene/scene_schema.h"
 
@@ -55,11 +57,13 @@ int main(int argc, char** argv) {
   namespace app = hl::app;
   CLI::App cli{"Checks the game's scenes and assets without running them.", kTool};
   std::string dirArg;
-  bool printSchema = false, writeSchema = false;
+  bool printSchema = false, writeSchema = false, writeReference = false;
   cli.add_option("DIR", dirArg, "content folder (default: found from the executable's folder)")
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--schema", printSchema, "print the JSON Schema of scene files");
   cli.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
+  cli.add_flag("--write-reference", writeReference,
+               "write DIR/schema/components.md, the component reference for level designers");
   app::Describe(cli);
   if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
     return app::kExitFailed;
   }
   const std::filesystem::path schemaFile = dir / "schema" / "scene.schema.json";
+  const std::filesystem::path referenceFile = dir / "schema" / "components.md";
   ScratchEngine engine;
 
   const std::string schema = hl::SceneSchemaText(hl::GenerateSceneSchema());
@@ -76,13 +81,24 @@ int main(int argc, char** argv) {
     std::cout << schema;
     return app::kExitOk;
   }
-  if (writeSchema) {
-    std::string error;
-    if (!hl::WriteFileSafely(schemaFile, schema, error)) {
-      app::Problem(kTool, schemaFile.string() + ": cannot be written: " + error);
-      return app::kExitFailed;
+  const std::string reference = hl::ComponentReferenceText();
+  // Both generated files, written whole or not at all.
+  struct Generated {
+    bool wanted;
+    const std::filesystem::path& file;
+    const std::string& text;
+  };
+  if (writeSchema || writeReference) {
+    for (const Generated& g :
+         {Generated{writeSchema, schemaFile, schema}, Generated{writeReference, referenceFile, reference}}) {
+      if (!g.wanted) continue;
+      std::string error;
+      if (!hl::WriteFileSafely(g.file, g.text, error)) {
+        app::Problem(kTool, g.file.string() + ": cannot be written: " + error);
+        return app::kExitFailed;
+      }
+      std::cout << "wrote " << g.file.string() << "\n";
     }
-    std::cout << "wrote " << schemaFile.string() << "\n";
     return app::kExitOk;
   }
 
@@ -92,6 +108,10 @@ int main(int argc, char** argv) {
     report.problems.push_back(schemaFile.string() +
                               ": out of date with the registered components; refresh it with "
                               "homelife-check --write-schema");
+  if (std::filesystem::exists(referenceFile, ec) && ReadText(referenceFile) != reference)
+    report.problems.push_back(referenceFile.string() +
+                              ": out of date with the registered components; refresh it with "
+                              "homelife-check --write-reference");
   for (const std::string& p : report.problems) std::cerr << p << "\n";
   std::cout << fmt::format("homelife-check: {} scene(s), {} asset file(s), {} problem(s)\n", report.scenes,
                            report.assets, report.problems.size());

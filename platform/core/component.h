@@ -20,12 +20,23 @@ class Routine;
 class RoutineHandle;
 struct RoutinePromise;
 
-// Per-frame hooks that put a component on one of the engine's per-frame lists.
+// The hooks a class declares. The first four put a component on one of the engine's per-frame
+// lists; the others only describe the type (the component reference lists them).
 enum HookBit : uint32_t {
   kHookUpdate = 1u << 0,
   kHookFixedUpdate = 1u << 1,
   kHookLateUpdate = 1u << 2,
   kHookOnGUI = 1u << 3,
+  kHookAwake = 1u << 4,
+  kHookOnEnable = 1u << 5,
+  kHookStart = 1u << 6,
+  kHookOnDisable = 1u << 7,
+  kHookOnDestroy = 1u << 8,
+  kHookOnTriggerEnter = 1u << 9,
+  kHookOnTriggerStay = 1u << 10,
+  kHookOnTriggerExit = 1u << 11,
+  kHookOnAnimatorMove = 1u << 12,
+  kHookOnApplicationPause = 1u << 13,
 };
 
 class Component : public Object {
@@ -117,10 +128,23 @@ class Behaviour : public Component {
 template <class T>
 constexpr uint32_t HookMaskOf() {
   uint32_t m = 0;
-  if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) m |= kHookUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= kHookFixedUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= kHookLateUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>) m |= kHookOnGUI;
+#define HL_HOOK_BIT(Hook) \
+  if constexpr (!std::is_same_v<decltype(&T::Hook), decltype(&Component::Hook)>) m |= kHook##Hook
+  HL_HOOK_BIT(Update);
+  HL_HOOK_BIT(FixedUpdate);
+  HL_HOOK_BIT(LateUpdate);
+  HL_HOOK_BIT(OnGUI);
+  HL_HOOK_BIT(Awake);
+  HL_HOOK_BIT(OnEnable);
+  HL_HOOK_BIT(Start);
+  HL_HOOK_BIT(OnDisable);
+  HL_HOOK_BIT(OnDestroy);
+  HL_HOOK_BIT(OnTriggerEnter);
+  HL_HOOK_BIT(OnTriggerStay);
+  HL_HOOK_BIT(OnTriggerExit);
+  HL_HOOK_BIT(OnAnimatorMove);
+  HL_HOOK_BIT(OnApplicationPause);
+#undef HL_HOOK_BIT
   return m;
 }
 

@@ -11,17 +11,6 @@ namespace {
 
 const char* kDraft = "https://json-schema.org/draft/2020-12/schema";
 
-// Floats are stored as doubles: print a float's own shortest form (0.1, not 0.100000001...).
-void TidyFloats(Json& j) {
-  if (j.is_number_float()) {
-    double d = j.get<double>();
-    float f = static_cast<float>(d);
-    if (static_cast<double>(f) == d) j = std::stod(fmt::format("{}", f));
-  } else if (j.is_structured()) {
-    for (auto& v : j) TidyFloats(v);
-  }
-}
-
 // Replaces every copy of a shared subschema with a reference to its one definition.
 void Hoist(Json& j, const Json& shared, const std::string& ref) {
   if (j == shared) {
@@ -147,6 +136,16 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
           {"required", {"format", "objects"}},
           {"additionalProperties", false},
           {"$defs", defs}};
+}
+
+void TidyFloats(Json& j) {
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) == d) j = std::stod(fmt::format("{}", f));
+  } else if (j.is_structured()) {
+    for (auto& v : j) TidyFloats(v);
+  }
 }
 
 std::string SceneSchemaText(const Json& schema) { return schema.dump(2) + "\n"; }

@@ -17,6 +17,9 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include = {
 // "type", "id" and "enabled": keys of a component in scene data that no field can use.
 bool IsReservedComponentKey(std::string_view key);
 
+// Floats are stored as doubles: gives each float its own shortest form (0.1, not 0.100000001...).
+void TidyFloats(Json& j);
+
 // The text as committed: two-space indented, with a final newline.
 std::string SceneSchemaText(const Json& schema);
 

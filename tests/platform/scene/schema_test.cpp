@@ -1,5 +1,6 @@
 // The scene schema follows the registry (and the committed copy is current); the content
 // check finds every broken scene and asset of a folder, and the shipped content is clean.
+#include "platform/scene/component_reference.h"
 #include "platform/scene/content_check.h"
 #include "platform/scene/scene_schema.h"
 #include "tests/platform/scene/scene_test_types.h"
@@ -39,6 +40,41 @@ TEST_F(SceneTest, CommittedSchemaIsCurrent) {
                 << "First difference at line " << i + 1
                 << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
                 << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
+}
+
+TEST_F(SceneTest, CommittedComponentReferenceIsCurrent) {
+  const std::string generated = ComponentReferenceText(NotATestType);
+  const std::string committed = test::ReadFile(test::SourceDir() / "content" / "schema" / "components.md");
+  if (committed == generated) return;
+  auto a = Lines(committed), b = Lines(generated);
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  ADD_FAILURE() << "content/schema/components.md is out of date with the registered components.\n"
+                << "Refresh it with: build/dev/apps/check/homelife-check --write-reference\n"
+                << "First difference at line " << i + 1
+                << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
+                << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
+}
+
+TEST_F(SceneTest, ReferenceGivesFieldKindsDefaultsRangesOperationsAndHooks) {
+  const std::string text = ComponentReferenceText([](const TypeInfo& t) { return !NotATestType(t); });
+  for (const char* expected : {
+           "## SceneTestProbe\n\nbase Behaviour; hooks: none.\n",
+           "| `Count` | int | `3` | 0..10 |\n",
+           "| `Speed` | float | `1.5` | 0..100 |\n",
+           "| `Offset` | vec3 | `[0.0,1.0,0.0]` |  |\n",
+           "| `Walking` | one of Walk, Run | `\"Walk\"` |  |\n",
+           "| `Target` | reference |  |  |\n",
+           "| `Items` | list of reference | `[]` |  |\n",
+           "| `OnFire` | event list |",
+           "| `Click` | asset AudioClip |",
+           "| `Fire` | none |\n",
+           // Hooks include those a base declares; fields and operations stay under the type that registers
+           // them.
+           "## SceneTestBigCounter\n\nbase SceneTestCounter; hooks: Awake.\n",
+           "| `Add` | int |\n",
+       })
+    EXPECT_THAT(text, HasSubstr(expected));
 }
 
 TEST_F(SceneTest, SchemaDescribesEachCreatableTypeWithDefaultsAndRanges) {
