@@ -1,8 +1,8 @@
 #include "platform/ads/ad_config.h"
 
 #include "platform/core/struct_codec.h"
-#include "platform/scene/asset_reader.h"
 #include "platform/scene/assets.h"
+#include "platform/scene/data_reader.h"
 
 #include <fmt/format.h>
 
@@ -21,11 +21,9 @@ template <class T>
 void ReadRanged(const Json& j, std::optional<T>& out, FieldContext& ctx, double max) {
   constexpr bool whole = std::is_integral_v<T>;
   if (whole ? !j.is_number_integer() : !j.is_number())
-    return ctx.Error(
-        std::string(whole ? "expected a whole number, got " : "expected a number of seconds, got ") +
-        j.dump());
+    return ctx.Error(ExpectedMessage(whole ? "a whole number" : "a number of seconds", j));
   const double v = j.get<double>();
-  if (!(v >= 0) || v > max) return ctx.Error(fmt::format("{} is out of range 0..{}", j.dump(), max));
+  if (!(v >= 0) || v > max) return ctx.Error(OutOfRangeMessage(j, ValueRange::Between(0, max)));
   out = static_cast<T>(v);
 }
 
@@ -44,7 +42,7 @@ void ReadNetwork(const Json& j, AdNetworkOverride& out, FieldContext& ctx) {
       {"failShows", count(&AdNetworkOverride::failShows), nullptr, nullptr},
       {"fill",
        [](const Json& v, AdNetworkOverride& s, FieldContext& c) {
-         if (!v.is_boolean()) return c.Error("expected a boolean, got " + JsonTypeName(v));
+         if (!v.is_boolean()) return c.Error(ExpectedMessage("a boolean", v));
          s.fill = v.get<bool>();
        },
        nullptr, nullptr},
@@ -52,23 +50,16 @@ void ReadNetwork(const Json& j, AdNetworkOverride& out, FieldContext& ctx) {
   detail::ReadStruct(j, out, ctx, members);
 }
 
-std::shared_ptr<const AdConfig> Read(AssetReader& r, const Json& root) {
+std::shared_ptr<const AdConfig> Read(DataReader& r, const Json& root) {
   auto config = std::make_shared<AdConfig>();
-  if (!root.is_object()) {
-    r.Error("an ad configuration must be a JSON object with \"ids\" and \"networks\"");
-    return nullptr;
-  }
+  if (!r.Object(root, "an ad configuration", {"$schema", "ids", "networks"})) return nullptr;
   const auto& known = AdIdentifierNames();
   for (auto it = root.begin(); it != root.end(); ++it) {
     FieldScope top(r, it.key());
-    if (it.key() == "$schema") continue;
     const bool ids = it.key() == "ids";
-    if (!ids && it.key() != "networks") {
-      r.Error("unknown key \"" + it.key() + "\"; expected ids or networks");
-      continue;
-    }
+    if (!ids && it.key() != "networks") continue;
     if (!it->is_object()) {
-      r.Error("expected an object, got " + JsonTypeName(*it));
+      r.Error(ExpectedMessage("an object", *it));
       continue;
     }
     for (auto e = it->begin(); e != it->end(); ++e) {
@@ -80,8 +71,7 @@ std::shared_ptr<const AdConfig> Read(AssetReader& r, const Json& root) {
         }
         FieldCodec<std::string>::Read(*e, config->ids[e.key()], r);
       } else if (std::find(kRoles.begin(), kRoles.end(), e.key()) == kRoles.end()) {
-        r.Error("unknown network \"" + e.key() +
-                "\"; expected interstitial, video, fallback, mediation or alternate-store");
+        r.Error(UnknownChoiceMessage("network", e.key(), {kRoles.begin(), kRoles.end()}));
       } else {
         ReadNetwork(*e, config->networks[e.key()], r);
       }
@@ -97,13 +87,12 @@ std::set<std::string, std::less<>>& AdIdentifierNames() {
   return names;
 }
 
-std::shared_ptr<const AdConfig> ParseAdConfig(std::string_view text, std::vector<std::string>& errors) {
-  return ParseAsset(text, errors, kNoReferences, Read);
+std::shared_ptr<const AdConfig> ParseAdConfig(std::string_view text, std::string name, Problems& problems) {
+  return ParseData(text, std::move(name), problems, kNoReferences, Read);
 }
 
-std::shared_ptr<const AdConfig> LoadAdConfig(const std::filesystem::path& file,
-                                             std::vector<std::string>& errors) {
-  return LoadAsset(file, errors, kNoReferences, Read);
+std::shared_ptr<const AdConfig> LoadAdConfig(const std::filesystem::path& file, Problems& problems) {
+  return LoadData(file, problems, kNoReferences, Read);
 }
 
 HL_ASSET_KIND(AdConfig, "AdConfig", "ads", {".json"}, LoadAdConfig);

@@ -9,6 +9,8 @@
 //
 // Network fields: readyAfter and rewardAfter (seconds, 0..1e6), failLoads and failShows (how
 // many coming loads / shows fail, 0..1000), fill (false: every load fails with "no fill").
+#include "platform/scene/problems.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,8 +38,8 @@ struct AdConfig {
 // While the set is empty any name is accepted.
 std::set<std::string, std::less<>>& AdIdentifierNames();
 
-std::shared_ptr<const AdConfig> ParseAdConfig(std::string_view text, std::vector<std::string>& errors);
-std::shared_ptr<const AdConfig> LoadAdConfig(const std::filesystem::path& file,
-                                             std::vector<std::string>& errors);
+// `name` labels the problems of text.
+std::shared_ptr<const AdConfig> ParseAdConfig(std::string_view text, std::string name, Problems& problems);
+std::shared_ptr<const AdConfig> LoadAdConfig(const std::filesystem::path& file, Problems& problems);
 
 }  // namespace hl

@@ -53,9 +53,9 @@ void AdService::Apply(const AdConfig& config) {
 }
 
 bool AdService::LoadConfig(const std::filesystem::path& file) {
-  std::vector<std::string> errors;
-  auto config = LoadAdConfig(file, errors);
-  for (const std::string& e : errors) LogErrorf("Ads config {}: {}", file.string(), e);
+  Problems problems;
+  auto config = LoadAdConfig(file, problems);
+  for (const Problem& p : problems) LogErrorf("Ads config {}", p.ToString());
   if (!config) return false;
   Apply(*config);
   return true;

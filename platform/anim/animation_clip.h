@@ -12,6 +12,7 @@
 // local to the bone's parent; positions are for the avatar's own proportions.
 #include "platform/core/event_list.h"
 #include "platform/core/registry.h"
+#include "platform/scene/problems.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -73,11 +74,10 @@ struct AnimationClip {
   }
 };
 
-// Loads anim/clips/<name>.json; null with "line N: /pointer: problem" messages.
-std::shared_ptr<const AnimationClip> LoadAnimationClip(const std::filesystem::path& file,
-                                                       std::vector<std::string>& errors);
-// The same from text; `name` becomes the clip's name.
+// Loads anim/clips/<name>.json; null with the problems found.
+std::shared_ptr<const AnimationClip> LoadAnimationClip(const std::filesystem::path& file, Problems& problems);
+// The same from text; `name` becomes the clip's name and labels the problems.
 std::shared_ptr<const AnimationClip> ParseAnimationClip(std::string_view text, std::string name,
-                                                        std::vector<std::string>& errors);
+                                                        Problems& problems);
 
 }  // namespace hl

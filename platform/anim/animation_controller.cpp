@@ -105,7 +105,7 @@ void AnimationController::Bind() {
           void Pop() override {}
           void DeferReference(const Json&, const std::type_info*, std::function<void(Object*)>) override {}
           const void* FindAsset(std::string_view kind, std::string_view name) override {
-            std::vector<std::string> ignored;
+            Problems ignored;
             return AssetDatabase::Get().Load(kind, name, ignored).get();
           }
         } quiet;

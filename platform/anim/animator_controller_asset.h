@@ -118,12 +118,12 @@ struct AnimatorControllerAsset {
   int FindParameter(std::string_view name) const;
 };
 
-// Loads anim/controllers/<name>.json; null with "line N: /pointer: problem" messages. Clips
-// named by a state load through the asset database.
+// Loads anim/controllers/<name>.json; null with the problems found. Clips named by a state
+// load through the asset database.
 std::shared_ptr<const AnimatorControllerAsset> LoadAnimatorController(const std::filesystem::path& file,
-                                                                      std::vector<std::string>& errors);
+                                                                      Problems& problems);
+// The same from text; `name` becomes the controller's name and labels the problems.
 std::shared_ptr<const AnimatorControllerAsset> ParseAnimatorController(std::string_view text,
-                                                                       std::string name,
-                                                                       std::vector<std::string>& errors);
+                                                                       std::string name, Problems& problems);
 
 }  // namespace hl

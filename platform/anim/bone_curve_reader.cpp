@@ -12,10 +12,10 @@ namespace {
 
 // Keys [time, v0, v1, ...] of `width` numbers each; false (reported) on the first bad one.
 template <class OnKey>
-bool ReadKeys(AssetReader& r, const Json& keys, size_t width, const char* shape, float length,
+bool ReadKeys(DataReader& r, const Json& keys, size_t width, const char* shape, float length,
               std::vector<float>& times, OnKey onKey) {
   if (!keys.is_array() || keys.empty()) {
-    r.Error(fmt::format("expected a non-empty array of keys {}, got {}", shape, JsonTypeName(keys)));
+    r.Error(ExpectedMessage(fmt::format("a non-empty array of keys {}", shape), keys));
     return false;
   }
   for (size_t i = 0; i < keys.size(); ++i) {
@@ -30,7 +30,8 @@ bool ReadKeys(AssetReader& r, const Json& keys, size_t width, const char* shape,
     }
     const float t = k[0].get<float>();
     if (t < 0.0f || t > length) {
-      r.Error(fmt::format("the key time {} lies outside the clip (0 .. {} seconds)", t, length));
+      FieldScope time(r, "0");
+      r.Error(OutOfRangeMessage(k[0], ValueRange::Between(0.0, length)));
       return false;
     }
     if (!times.empty() && !(t > times.back())) {
@@ -43,15 +44,9 @@ bool ReadKeys(AssetReader& r, const Json& keys, size_t width, const char* shape,
   return true;
 }
 
-void ReadCurve(AssetReader& r, const std::string& bone, const Json& j, float length, BoneCurve& out) {
+void ReadCurve(DataReader& r, const std::string& bone, const Json& j, float length, BoneCurve& out) {
   out.bone = bone;
-  if (!j.is_object()) return r.Error("a bone's keys must be an object, got " + JsonTypeName(j));
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "rotation" && it.key() != "quaternion" && it.key() != "position") {
-      FieldScope s(r, it.key());
-      r.Error(fmt::format(
-          "unknown key \"{}\" in a bone's keys; expected one of rotation, quaternion, position", it.key()));
-    }
+  if (!r.Object(j, "a bone's keys", {"rotation", "quaternion", "position"})) return;
   if (j.contains("rotation") && j.contains("quaternion")) {
     FieldScope s(r, "quaternion");
     return r.Error("give a bone's rotations as \"rotation\" (Euler degrees) or \"quaternion\", not both");
@@ -92,9 +87,9 @@ void ReadCurve(AssetReader& r, const std::string& bone, const Json& j, float len
 
 }  // namespace
 
-void ReadBoneCurves(AssetReader& r, const Json& j, AnimationClip& clip) {
+void ReadBoneCurves(DataReader& r, const Json& j, AnimationClip& clip) {
   FieldScope s(r, "bones");
-  if (!j.is_object()) return r.Error("\"bones\" must be an object of bone names, got " + JsonTypeName(j));
+  if (!j.is_object()) return r.Error(ExpectedMessage("an object of bone names", j));
   for (auto it = j.begin(); it != j.end(); ++it) {
     FieldScope b(r, it.key());
     if (it.key().empty()) {

@@ -7,6 +7,7 @@
 //   }
 #include "platform/core/field_codec.h"
 #include "platform/core/macros.h"
+#include "platform/core/type_registry.h"
 
 #include <functional>
 #include <map>
@@ -34,48 +35,25 @@ class StateScript {
                            int /*layerIndex*/) {}
 };
 
-struct StateScriptField {
-  std::string name;
-  std::function<Json()> schema;
-  std::function<void(StateScript&, const Json&, FieldContext&)> read;
-};
+using StateScriptField = FieldSpec<StateScript>;
 
 struct StateScriptType {
   std::string name;
   std::function<std::unique_ptr<StateScript>()> factory;
   std::vector<StateScriptField> fields;
-  const StateScriptField* FindField(std::string_view field) const;
+  const StateScriptField* FindField(std::string_view field) const { return FindFieldSpec(fields, field); }
 };
 
-class StateScriptRegistry {
+class StateScriptRegistry : public NamedRegistry<StateScriptType> {
  public:
   static StateScriptRegistry& Get();
-  const StateScriptType* Find(std::string_view name) const;
-  std::vector<const StateScriptType*> Types() const;  // by name
-  StateScriptType& Add(std::string name);
-
- private:
-  std::map<std::string, std::unique_ptr<StateScriptType>, std::less<>> types_;
 };
 
 template <class T>
-class StateScriptBuilder {
+class StateScriptBuilder : public FieldsBuilder<StateScriptBuilder<T>, T, StateScript> {
  public:
-  explicit StateScriptBuilder(StateScriptType& type) : type_(type) {}
-  template <class M>
-  StateScriptBuilder& field(const char* name, M T::*member) {
-    StateScriptField f;
-    f.name = name;
-    f.schema = [] { return FieldCodec<M>::Schema(); };
-    f.read = [member](StateScript& s, const Json& j, FieldContext& ctx) {
-      FieldCodec<M>::Read(j, static_cast<T&>(s).*member, ctx);
-    };
-    type_.fields.push_back(std::move(f));
-    return *this;
-  }
-
- private:
-  StateScriptType& type_;
+  explicit StateScriptBuilder(StateScriptType& type)
+      : FieldsBuilder<StateScriptBuilder<T>, T, StateScript>(type.fields) {}
 };
 
 namespace detail {

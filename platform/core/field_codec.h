@@ -1,6 +1,7 @@
 #pragma once
 // How each kind of field is read from scene data and described in the schema. Add a
 // specialisation of FieldCodec<T> next to a new field type to make it scene-settable.
+#include "platform/core/data_messages.h"
 #include "platform/core/event_list.h"
 #include "platform/core/object.h"
 
@@ -46,8 +47,6 @@ struct FieldScope {
   ~FieldScope() { ctx.Pop(); }
 };
 
-std::string JsonTypeName(const Json& j);
-
 template <class T, class Enable = void>
 struct FieldCodec;
 
@@ -55,7 +54,7 @@ template <>
 struct FieldCodec<bool> {
   static Json Schema() { return {{"type", "boolean"}}; }
   static void Read(const Json& j, bool& out, FieldContext& ctx) {
-    if (!j.is_boolean()) return ctx.Error("expected a boolean, got " + JsonTypeName(j));
+    if (!j.is_boolean()) return ctx.Error(ExpectedMessage("a boolean", j));
     out = j.get<bool>();
   }
   static Json Write(bool v) { return v; }
@@ -69,11 +68,12 @@ struct FieldCodec<int> {
       double d = j.get<double>();
       if (std::floor(d) != d) return ctx.Error("expected an integer, got " + j.dump());
     } else if (!j.is_number_integer()) {
-      return ctx.Error("expected an integer, got " + JsonTypeName(j));
+      return ctx.Error(ExpectedMessage("an integer", j));
     }
     double d = j.get<double>();
     if (d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-      return ctx.Error("integer " + j.dump() + " is out of range");
+      return ctx.Error(OutOfRangeMessage(
+          j, ValueRange::Between(std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     out = static_cast<int>(d);
   }
   static Json Write(int v) { return v; }
@@ -83,20 +83,32 @@ template <>
 struct FieldCodec<float> {
   static Json Schema() { return {{"type", "number"}}; }
   static void Read(const Json& j, float& out, FieldContext& ctx) {
-    if (!j.is_number()) return ctx.Error("expected a number, got " + JsonTypeName(j));
+    if (!j.is_number()) return ctx.Error(ExpectedMessage("a number", j));
     double d = j.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-      return ctx.Error("number " + j.dump() + " is out of range");
+      return ctx.Error(OutOfRangeMessage(j, ValueRange{}));
     out = static_cast<float>(d);
   }
   static Json Write(float v) { return v; }
 };
 
 template <>
+struct FieldCodec<double> {
+  static Json Schema() { return {{"type", "number"}}; }
+  static void Read(const Json& j, double& out, FieldContext& ctx) {
+    if (!j.is_number()) return ctx.Error(ExpectedMessage("a number", j));
+    double d = j.get<double>();
+    if (!std::isfinite(d)) return ctx.Error(OutOfRangeMessage(j, ValueRange{}));
+    out = d;
+  }
+  static Json Write(double v) { return v; }
+};
+
+template <>
 struct FieldCodec<std::string> {
   static Json Schema() { return {{"type", "string"}}; }
   static void Read(const Json& j, std::string& out, FieldContext& ctx) {
-    if (!j.is_string()) return ctx.Error("expected a text, got " + JsonTypeName(j));
+    if (!j.is_string()) return ctx.Error(ExpectedMessage("a text", j));
     out = j.get<std::string>();
   }
   static Json Write(const std::string& v) { return v; }
@@ -109,12 +121,16 @@ struct VecCodec {
     return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", N}, {"maxItems", N}};
   }
   static void Read(const Json& j, V& out, FieldContext& ctx) {
-    if (!j.is_array() || j.size() != N)
-      return ctx.Error("expected an array of " + std::to_string(N) + " numbers, got " + JsonTypeName(j));
+    const std::string expected = "an array of " + std::to_string(N) + " numbers";
+    if (!j.is_array() || j.size() != N) return ctx.Error(ExpectedMessage(expected, j));
     V v;
     for (int i = 0; i < N; ++i) {
-      if (!j[i].is_number()) return ctx.Error("expected an array of " + std::to_string(N) + " numbers");
-      v[i] = j[i].get<float>();
+      FieldScope s(ctx, std::to_string(i));
+      if (!j[i].is_number()) return ctx.Error(ExpectedMessage("a number", j[i]));
+      double d = j[i].get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+        return ctx.Error(OutOfRangeMessage(j[i], ValueRange{}));
+      v[i] = static_cast<float>(d);
     }
     out = v;
   }
@@ -159,7 +175,7 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
   static Json Schema() { return {{"type", "array"}, {"items", FieldCodec<T>::Schema()}}; }
   static void Read(const Json& j, std::vector<T>& out, FieldContext& ctx) {
-    if (!j.is_array()) return ctx.Error("expected an array, got " + JsonTypeName(j));
+    if (!j.is_array()) return ctx.Error(ExpectedMessage("an array", j));
     // Sized first: deferred references keep pointers to the elements.
     out.clear();
     out.resize(j.size());
@@ -195,14 +211,15 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     return {{"enum", e}};
   }
   static void Read(const Json& j, E& out, FieldContext& ctx) {
-    if (!j.is_string()) return ctx.Error("expected one of the names " + Schema()["enum"].dump());
     const auto& names = EnumNames<E>::names;
+    std::vector<std::string_view> all(names.begin(), names.end());
+    if (!j.is_string()) return ctx.Error(ExpectedMessage("one of " + JoinNames(all), j));
     for (size_t i = 0; i < names.size(); ++i)
       if (j.get<std::string>() == names[i]) {
         out = static_cast<E>(i);
         return;
       }
-    ctx.Error("unknown name " + j.dump() + "; expected one of " + Schema()["enum"].dump());
+    ctx.Error(UnknownChoiceMessage("name", j.get<std::string>(), all));
   }
   static Json Write(E v) {
     auto i = static_cast<size_t>(v);

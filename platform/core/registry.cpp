@@ -28,28 +28,6 @@ const char* ArgKindName(ArgKind k) {
   return "?";
 }
 
-std::string JsonTypeName(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "an integer";
-    case Json::value_t::number_float:
-      return "a number";
-    case Json::value_t::string:
-      return "a text";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "an unsupported value";
-  }
-}
-
 // ---- registry -------------------------------------------------------------------------
 
 Registry& Registry::Get() {
@@ -58,15 +36,12 @@ Registry& Registry::Get() {
 }
 
 TypeInfo& Registry::Add(std::string name, const std::type_info& type, const std::type_info* base) {
-  auto info = std::make_unique<TypeInfo>();
-  info->name = name;
-  info->cppType = &type;
-  info->baseType = base;
-  TypeInfo* raw = info.get();
-  byName_[name] = std::move(info);
-  byType_[std::type_index(type)] = raw;
+  TypeInfo& info = NamedRegistry::Add(std::move(name));
+  info.cppType = &type;
+  info.baseType = base;
+  byType_[std::type_index(type)] = &info;
   resolved_ = false;
-  return *raw;
+  return info;
 }
 
 void Registry::Resolve() const {
@@ -83,8 +58,7 @@ void Registry::Resolve() const {
 
 const TypeInfo* Registry::Find(std::string_view name) const {
   Resolve();
-  auto it = byName_.find(name);
-  return it == byName_.end() ? nullptr : it->second.get();
+  return NamedRegistry::Find(name);
 }
 
 const TypeInfo* Registry::Find(const std::type_info& type) const {
@@ -95,9 +69,7 @@ const TypeInfo* Registry::Find(const std::type_info& type) const {
 
 std::vector<const TypeInfo*> Registry::Types() const {
   Resolve();
-  std::vector<const TypeInfo*> out;
-  for (auto& [name, info] : byName_) out.push_back(info.get());
-  return out;
+  return NamedRegistry::Types();
 }
 
 const TypeInfo* TypeInfoFor(const std::type_info& type) { return Registry::Get().Find(type); }
@@ -214,7 +186,7 @@ void ReadRef(const Json& j, const std::type_info* expected, std::function<void(O
              FieldContext& ctx) {
   if (j.is_null()) return;
   if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string() || j.size() != 1)
-    return ctx.Error("expected a reference {\"ref\": \"<id>\"} or null, got " + JsonTypeName(j));
+    return ctx.Error(ExpectedMessage("a reference {\"ref\": \"<id>\"} or null", j));
   ctx.DeferReference(j, expected, std::move(assign));
 }
 
@@ -257,28 +229,35 @@ Json FieldCodec<EventList>::Schema() {
 }
 
 void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ctx) {
-  if (!j.is_array()) return ctx.Error("expected an array of calls, got " + JsonTypeName(j));
+  if (!j.is_array()) return ctx.Error(ExpectedMessage("an array of calls", j));
   out = EventList();
   out.setPresent(true);
   for (size_t i = 0; i < j.size(); ++i) {
     FieldScope scope(ctx, std::to_string(i));
     const Json& c = j[i];
     if (!c.is_object()) {
-      ctx.Error("a call must be an object, got " + JsonTypeName(c));
+      ctx.Error(ExpectedMessage("a call (an object)", c));
       continue;
     }
     bool shapeOk = true;
+    static const std::vector<std::string_view> kCallKeys = {"target", "component", "call", "arg"};
     for (auto& [k, v] : c.items()) {
-      if (k != "target" && k != "component" && k != "call" && k != "arg") {
-        ctx.Error("unknown key \"" + k + "\" in a call (expected target, component, call, arg)");
+      if (std::find(kCallKeys.begin(), kCallKeys.end(), k) == kCallKeys.end()) {
+        FieldScope key(ctx, k);
+        ctx.Error(UnknownKeyMessage(k, "a call", kCallKeys));
         shapeOk = false;
       }
     }
-    for (const char* k : {"target", "component", "call"})
-      if (!c.contains(k) || !c[k].is_string()) {
-        ctx.Error(std::string("a call needs a text \"") + k + "\"");
+    for (const char* k : {"target", "component", "call"}) {
+      if (!c.contains(k)) {
+        ctx.Error(MissingKeyMessage(k));
+        shapeOk = false;
+      } else if (!c[k].is_string()) {
+        FieldScope key(ctx, k);
+        ctx.Error(ExpectedMessage("a text", c[k]));
         shapeOk = false;
       }
+    }
     if (!shapeOk) continue;
     const std::string typeName = c["component"].get<std::string>();
     const std::string opName = c["call"].get<std::string>();
@@ -341,7 +320,7 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
         }
         case ArgKind::Bool:
           if (!v.is_boolean()) {
-            ctx.Error("expected a boolean, got " + JsonTypeName(v));
+            ctx.Error(ExpectedMessage("a boolean", v));
             argOk = false;
           } else {
             call.arg = v.get<bool>();
@@ -349,7 +328,7 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
           break;
         case ArgKind::Text:
           if (!v.is_string()) {
-            ctx.Error("expected a text, got " + JsonTypeName(v));
+            ctx.Error(ExpectedMessage("a text", v));
             argOk = false;
           } else {
             call.arg = v.get<std::string>();

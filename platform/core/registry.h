@@ -14,6 +14,7 @@
 #include "platform/core/field_codec.h"
 #include "platform/core/macros.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/type_registry.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,13 +42,7 @@ struct OperationInfo {
   std::function<void(Object& target, const ArgValue& arg)> invoke;
 };
 
-struct FieldInfo {
-  std::string name;
-  std::function<Json()> schema;
-  std::optional<double> min, max;
-  std::function<void(Component&, const Json&, FieldContext&)> read;
-  std::function<Json(const Component&)> write;
-};
+using FieldInfo = FieldSpec<Component>;
 
 struct TypeInfo {
   std::string name;
@@ -68,7 +63,7 @@ struct TypeInfo {
   std::vector<const OperationInfo*> AllOperations() const;
 };
 
-class Registry {
+class Registry : public NamedRegistry<TypeInfo> {
  public:
   static Registry& Get();
   const TypeInfo* Find(std::string_view name) const;
@@ -79,7 +74,6 @@ class Registry {
 
  private:
   void Resolve() const;
-  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName_;
   std::map<std::type_index, TypeInfo*> byType_;
   mutable bool resolved_ = false;
 };
@@ -140,35 +134,18 @@ using ArgDecay =
 }  // namespace detail
 
 template <class T>
-class TypeBuilder {
- public:
-  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+class TypeBuilder : public FieldsBuilder<TypeBuilder<T>, T, Component> {
+  using Fields = FieldsBuilder<TypeBuilder<T>, T, Component>;
 
-  // A scene-settable field; its default is the value a new component has.
-  template <class M>
-  TypeBuilder& field(const char* name, M T::*member) {
-    static_assert(!std::is_function_v<M>, "use op() for operations");
-    FieldInfo f;
-    f.name = name;
-    f.schema = [] { return FieldCodec<M>::Schema(); };
-    f.read = [member](Component& c, const Json& j, FieldContext& ctx) {
-      FieldCodec<M>::Read(j, static_cast<T&>(c).*member, ctx);
-    };
-    f.write = [member](const Component& c) { return FieldCodec<M>::Write(static_cast<const T&>(c).*member); };
-    info_.fields.push_back(std::move(f));
-    return *this;
-  }
+ public:
+  explicit TypeBuilder(TypeInfo& info) : Fields(info.fields), info_(info) {}
+
+  using Fields::field;
   // A field declared in a base class of T (such as a manager base's flag).
   template <class M, class B>
   requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) TypeBuilder& field(const char* name,
                                                                                 M B::*member) {
     return field(name, static_cast<M T::*>(member));
-  }
-  // Range of the field declared last (numbers outside it are scene errors).
-  TypeBuilder& range(double min, double max) {
-    info_.fields.back().min = min;
-    info_.fields.back().max = max;
-    return *this;
   }
 
   // A scene-bindable operation with no argument or one (int, float, bool, text, scene

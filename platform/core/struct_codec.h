@@ -32,9 +32,9 @@ Json StructSchema(const std::vector<StructMember<S>>& members) {
 }
 
 template <class S>
-std::string StructKeyList(const std::vector<StructMember<S>>& members) {
-  std::string out;
-  for (auto& m : members) out += (out.empty() ? "" : ", ") + std::string(m.name);
+std::vector<std::string_view> StructKeys(const std::vector<StructMember<S>>& members) {
+  std::vector<std::string_view> out;
+  for (auto& m : members) out.push_back(m.name);
   return out;
 }
 
@@ -42,7 +42,7 @@ std::string StructKeyList(const std::vector<StructMember<S>>& members) {
 template <class S>
 bool ReadStruct(const Json& j, S& out, FieldContext& ctx, const std::vector<StructMember<S>>& members) {
   if (!j.is_object()) {
-    ctx.Error("expected an object with the keys " + StructKeyList(members) + ", got " + JsonTypeName(j));
+    ctx.Error(ExpectedMessage("an object with the keys " + JoinNames(StructKeys(members)), j));
     return false;
   }
   bool ok = true;
@@ -52,7 +52,7 @@ bool ReadStruct(const Json& j, S& out, FieldContext& ctx, const std::vector<Stru
       if (it.key() == m.name) found = &m;
     FieldScope scope(ctx, it.key());
     if (!found) {
-      ctx.Error("unknown key \"" + it.key() + "\"; expected one of " + StructKeyList(members));
+      ctx.Error(UnknownKeyMessage(it.key(), "", StructKeys(members)));
       ok = false;
       continue;
     }

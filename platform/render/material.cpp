@@ -1,7 +1,7 @@
 #include "platform/render/material.h"
 
 #include "platform/scene/assets.h"
-#include "platform/scene/json_reader.h"
+#include "platform/scene/data_reader.h"
 
 #include <fmt/format.h>
 
@@ -28,69 +28,60 @@ void Material::DisableKeyword(std::string_view keyword) {
 }
 
 namespace {
-bool ReadColor(const Json& j, Color& out) {
-  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return false;
-  for (auto& v : j)
-    if (!v.is_number()) return false;
-  out = Color(j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),
-              j.size() == 4 ? j[3].get<float>() : 1.0f);
+
+constexpr const char* kNoSceneReferences = "a material cannot refer to scene objects";
+
+// [r, g, b] or [r, g, b, a]; alpha defaults to 1.
+bool ReadColor(DataReader& r, const Json& j, Color& out) {
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
+    r.Error(ExpectedMessage("a colour [r, g, b] or [r, g, b, a]", j));
+    return false;
+  }
+  Color c(1.0f);
+  for (size_t i = 0; i < j.size(); ++i) {
+    FieldScope s(r, std::to_string(i));
+    if (!r.ReadValue(j[i], c[static_cast<int>(i)])) return false;
+  }
+  out = c;
   return true;
 }
-}  // namespace
 
-std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file,
-                                             std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  const Json& j = doc.root();
-  if (!j.is_object()) {
-    errors.push_back("line 1: a material must be a JSON object");
-    return nullptr;
-  }
-  const size_t before = errors.size();
+std::shared_ptr<const Material> ReadMaterial(DataReader& r, const Json& j, std::string name) {
+  if (!r.Object(j, "a material", {"shader", "color", "colors", "keywords"})) return nullptr;
   auto m = std::make_shared<Material>();
-  m->name = file.stem().string();
-  for (auto& [key, value] : j.items()) {
-    const int line = doc.LineOf({key});
-    if (key == "shader") {
-      if (value.is_string() && !value.get<std::string>().empty())
-        m->shader = value.get<std::string>();
-      else
-        errors.push_back(fmt::format("line {}: /shader: expected a shader name", line));
-    } else if (key == "color") {
-      if (!ReadColor(value, m->color))
-        errors.push_back(fmt::format("line {}: /color: expected [r, g, b] or [r, g, b, a] numbers", line));
-    } else if (key == "colors") {
-      if (!value.is_object()) {
-        errors.push_back(fmt::format("line {}: /colors: expected an object of named colours", line));
-        continue;
-      }
-      for (auto& [name, c] : value.items()) {
-        Color color;
-        if (ReadColor(c, color))
-          m->SetColor(name, color);
-        else
-          errors.push_back(fmt::format("line {}: /colors/{}: expected [r, g, b] or [r, g, b, a] numbers",
-                                       doc.LineOf({key, name}), name));
-      }
-    } else if (key == "keywords") {
-      if (!value.is_array()) {
-        errors.push_back(fmt::format("line {}: /keywords: expected an array of keyword names", line));
-        continue;
-      }
-      for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i].is_string() && !value[i].get<std::string>().empty())
-          m->EnableKeyword(value[i].get<std::string>());
-        else
-          errors.push_back(fmt::format("line {}: /keywords/{}: expected a keyword name", line, i));
-      }
+  m->name = std::move(name);
+  r.ReadName(j, "shader", m->shader, false);
+  if (auto it = j.find("color"); it != j.end()) {
+    FieldScope s(r, "color");
+    ReadColor(r, *it, m->color);
+  }
+  if (auto it = j.find("colors"); it != j.end()) {
+    FieldScope s(r, "colors");
+    if (!it->is_object()) {
+      r.Error(ExpectedMessage("an object of named colours", *it));
     } else {
-      errors.push_back(fmt::format(
-          "line {}: /{}: unknown key \"{}\" (expected shader, color, colors, keywords)", line, key, key));
+      for (auto& [key, value] : it->items()) {
+        FieldScope c(r, key);
+        Color color;
+        if (ReadColor(r, value, color)) m->SetColor(key, color);
+      }
     }
   }
-  if (errors.size() != before) return nullptr;
-  return m;
+  r.ReadArray(j, "keywords", [&](const Json& k, size_t) {
+    std::string keyword;
+    if (!k.is_string() || k.get_ref<const std::string&>().empty())
+      return r.Error(ExpectedMessage("a keyword name", k));
+    m->EnableKeyword(k.get<std::string>());
+  });
+  return r.count() == 0 ? m : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, Problems& problems) {
+  return LoadData(file, problems, kNoSceneReferences, [&](DataReader& r, const Json& root) {
+    return ReadMaterial(r, root, file.stem().string());
+  });
 }
 
 HL_ASSET_KIND(Material, "Material", "materials", {".json"}, LoadMaterial);

@@ -4,6 +4,7 @@
 // renderer makes its own copy when code asks for its material, so changing one object's glow
 // leaves the others that share the asset alone.
 #include "platform/math/math.h"
+#include "platform/scene/problems.h"
 
 #include <filesystem>
 #include <map>
@@ -34,7 +35,6 @@ struct Material {
 
 // {"shader": "Standard", "color": [r,g,b,a], "colors": {"_EmissionColor": [r,g,b,a]}, "keywords":
 // ["_EMISSION"]}
-std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file,
-                                             std::vector<std::string>& errors);
+std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, Problems& problems);
 
 }  // namespace hl

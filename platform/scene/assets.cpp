@@ -73,11 +73,11 @@ bool AssetDatabase::ValidName(std::string_view name) {
 }
 
 std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::string_view name,
-                                                std::vector<std::string>& errors) {
+                                                Problems& problems) {
   std::lock_guard lock(mutex_);
   auto k = kinds_.find(kindName);
   if (k == kinds_.end()) {
-    errors.push_back(fmt::format("unknown asset kind \"{}\"", kindName));
+    problems.Add("", fmt::format("unknown asset kind \"{}\"", kindName));
     return nullptr;
   }
   const Kind& kind = k->second;
@@ -92,8 +92,9 @@ std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::
   if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 
   if (!ValidName(name)) {
-    errors.push_back(fmt::format(
-        "\"{}\" is not a valid {} name (letters, digits, space, _ - . and / between parts)", name, kindName));
+    problems.Add(
+        "", fmt::format("\"{}\" is not a valid {} name (letters, digits, space, _ - . and / between parts)",
+                        name, kindName));
     return nullptr;
   }
   std::vector<std::filesystem::path> found;
@@ -103,25 +104,19 @@ std::shared_ptr<const void> AssetDatabase::Load(std::string_view kindName, std::
     if (std::filesystem::is_regular_file(p, ec)) found.push_back(p);
   }
   if (found.empty()) {
-    errors.push_back(fmt::format("unknown {} \"{}\": there is no {} in {}", kindName, name,
+    problems.Add("", fmt::format("unknown {} \"{}\": there is no {} in {}", kindName, name,
                                  ListFiles(kind, name), root.string()));
     return nullptr;
   }
   if (found.size() > 1) {
     std::string files;
     for (auto& f : found) files += (files.empty() ? "" : ", ") + f.filename().string();
-    errors.push_back(
-        fmt::format("{} \"{}\" is ambiguous: several files have that name ({})", kindName, name, files));
+    problems.Add(
+        "", fmt::format("{} \"{}\" is ambiguous: several files have that name ({})", kindName, name, files));
     return nullptr;
   }
-  std::vector<std::string> fileErrors;
-  auto asset = LoadFile(kind, found[0], fileErrors);
-  if (!asset) {
-    if (fileErrors.empty()) fileErrors.push_back("the file could not be loaded");
-    for (auto& e : fileErrors)
-      errors.push_back(fmt::format("{} \"{}\" ({}): {}", kindName, name, found[0].string(), e));
-    return nullptr;
-  }
+  auto asset = LoadFile(kind, found[0], problems);
+  if (!asset) return nullptr;
   cache_[key] = asset;
   return asset;
 }
@@ -165,13 +160,16 @@ std::vector<AssetDatabase::File> AssetDatabase::Files(const Kind& kind) const {
 }
 
 std::shared_ptr<const void> AssetDatabase::LoadFile(const Kind& kind, const std::filesystem::path& file,
-                                                    std::vector<std::string>& errors) const {
+                                                    Problems& problems) const {
+  const size_t before = problems.size();
+  std::shared_ptr<const void> asset;
   try {
-    return kind.load(file, errors);
+    asset = kind.load(file, problems);
   } catch (const std::exception& e) {
-    errors.push_back(std::string("the loader failed: ") + e.what());
-    return nullptr;
+    problems.Add(file.string(), std::string("the loader failed: ") + e.what());
   }
+  if (!asset && problems.size() == before) problems.Add(file.string(), "the file could not be loaded");
+  return asset;
 }
 
 }  // namespace hl

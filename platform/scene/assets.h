@@ -13,14 +13,15 @@
 #include <typeinfo>
 #include <vector>
 #include "platform/core/macros.h"
+#include "platform/scene/problems.h"
 
 namespace hl {
 
 class AssetDatabase {
  public:
-  // Returns the asset, or null after adding at least one message to `errors`.
-  using Loader = std::function<std::shared_ptr<const void>(const std::filesystem::path& file,
-                                                           std::vector<std::string>& errors)>;
+  // Returns the asset, or null after adding at least one problem located in `file`.
+  using Loader =
+      std::function<std::shared_ptr<const void>(const std::filesystem::path& file, Problems& problems)>;
   struct Kind {
     std::string name;
     std::string folder;
@@ -42,13 +43,13 @@ class AssetDatabase {
   // The content folder in use (ContentRoot()).
   std::filesystem::path root() const;
 
-  // The asset of that kind and name; null with one or more full-sentence errors when the
-  // kind or name is unknown, the name is not a plain relative name, two files claim the
-  // name, or the file is broken. Failures are not cached.
-  std::shared_ptr<const void> Load(std::string_view kind, std::string_view name,
-                                   std::vector<std::string>& errors);
+  // The asset of that kind and name; null with one or more problems when the kind or name is
+  // unknown, the name is not a plain relative name, two files claim the name (problems of no
+  // file: the field naming the asset is their place), or the file is broken (problems located
+  // in the file). Failures are not cached.
+  std::shared_ptr<const void> Load(std::string_view kind, std::string_view name, Problems& problems);
   template <class T>
-  std::shared_ptr<const T> Load(std::string_view name, std::vector<std::string>& errors);
+  std::shared_ptr<const T> Load(std::string_view name, Problems& problems);
   // The cached asset, without loading; null if it is not loaded.
   std::shared_ptr<const void> Cached(std::string_view kind, std::string_view name) const;
 
@@ -65,7 +66,7 @@ class AssetDatabase {
   std::vector<File> Files(const Kind& kind) const;
   // Loads one file with the kind's loader, bypassing the cache.
   std::shared_ptr<const void> LoadFile(const Kind& kind, const std::filesystem::path& file,
-                                       std::vector<std::string>& errors) const;
+                                       Problems& problems) const;
 
  private:
   AssetDatabase() = default;
@@ -79,29 +80,28 @@ class AssetDatabase {
 };
 
 template <class T>
-std::shared_ptr<const T> AssetDatabase::Load(std::string_view name, std::vector<std::string>& errors) {
+std::shared_ptr<const T> AssetDatabase::Load(std::string_view name, Problems& problems) {
   const Kind* kind = FindKind(T::kAssetKind);
   if (kind && kind->type && *kind->type != typeid(T)) {
-    errors.push_back("asset kind " + kind->name + " does not hold this type");
+    problems.Add("", "asset kind " + kind->name + " does not hold this type");
     return nullptr;
   }
-  return std::static_pointer_cast<const T>(Load(T::kAssetKind, name, errors));
+  return std::static_pointer_cast<const T>(Load(T::kAssetKind, name, problems));
 }
 
 namespace detail {
 template <class T, class F>
 bool RegisterAssetKind(const char* kind, const char* folder, std::vector<std::string> extensions, F load) {
-  AssetDatabase::Get().RegisterKind(
-      {kind, folder, std::move(extensions), &typeid(T),
-       [load](const std::filesystem::path& file, std::vector<std::string>& errors) {
-         return std::shared_ptr<const void>(load(file, errors));
-       }});
+  AssetDatabase::Get().RegisterKind({kind, folder, std::move(extensions), &typeid(T),
+                                     [load](const std::filesystem::path& file, Problems& problems) {
+                                       return std::shared_ptr<const void>(load(file, problems));
+                                     }});
   return true;
 }
 }  // namespace detail
 
 // HL_ASSET_KIND(AudioClip, "AudioClip", "audio", {".wav", ".ogg", ".json"}, LoadAudioClip);
-// The loader returns std::shared_ptr<const Type> and takes (path, errors).
+// The loader returns std::shared_ptr<const Type> and takes (path, Problems&).
 #define HL_ASSET_KIND(Type, KindName, Folder, ...)                                \
   static_assert(std::string_view(Type::kAssetKind) == std::string_view(KindName), \
                 "the kind name must be " #Type "::kAssetKind");                   \

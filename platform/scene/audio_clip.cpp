@@ -1,7 +1,7 @@
 #include "platform/scene/audio_clip.h"
 
 #include "platform/scene/assets.h"
-#include "platform/scene/json_reader.h"
+#include "platform/scene/data_reader.h"
 
 #include <fmt/format.h>
 
@@ -130,50 +130,27 @@ bool OggLength(std::ifstream& in, uint64_t fileSize, float& length, std::string&
   return false;
 }
 
-std::shared_ptr<const AudioClip> LoadJsonClip(const std::filesystem::path& file,
-                                              std::vector<std::string>& errors) {
-  LocatedJson doc;
-  if (!ReadJsonFile(file, doc, errors)) return nullptr;
-  const Json& j = doc.root();
-  if (!j.is_object()) {
-    errors.push_back("line 1: an audio clip description must be a JSON object");
-    return nullptr;
-  }
+std::shared_ptr<const AudioClip> ReadJsonClip(DataReader& r, const Json& j, std::string name) {
+  if (!r.Object(j, "an audio clip", {"length"})) return nullptr;
   auto clip = std::make_shared<AudioClip>();
-  clip->name = file.stem().string();
-  bool ok = true;
-  for (auto& [key, value] : j.items()) {
-    if (key != "length") {
-      errors.push_back(
-          fmt::format("line {}: /{}: unknown key \"{}\" (expected length)", doc.LineOf({key}), key, key));
-      ok = false;
-    }
-  }
-  if (!j.contains("length")) {
-    errors.push_back("line 1: missing required key \"length\"");
-    return nullptr;
-  }
-  const Json& len = j["length"];
-  if (!len.is_number() || !std::isfinite(len.get<double>()) || len.get<double>() < 0) {
-    errors.push_back(fmt::format("line {}: /length: expected a length in seconds (0 or more), got {}",
-                                 doc.LineOf({"length"}), len.dump()));
-    return nullptr;
-  }
-  clip->length = len.get<float>();
-  return ok ? clip : nullptr;
+  clip->name = std::move(name);
+  r.ReadRequired(j, "length", clip->length, ValueRange::AtLeast(0.0));
+  return r.count() == 0 ? clip : nullptr;
 }
 
 }  // namespace
 
-std::shared_ptr<const AudioClip> LoadAudioClip(const std::filesystem::path& file,
-                                               std::vector<std::string>& errors) {
+std::shared_ptr<const AudioClip> LoadAudioClip(const std::filesystem::path& file, Problems& problems) {
   std::string ext = file.extension().string();
-  if (ext == ".json") return LoadJsonClip(file, errors);
+  if (ext == ".json")
+    return LoadData(
+        file, problems, "an audio clip cannot refer to scene objects",
+        [&](DataReader& r, const Json& root) { return ReadJsonClip(r, root, file.stem().string()); });
   std::error_code ec;
   uint64_t size = std::filesystem::file_size(file, ec);
   std::ifstream in(file, std::ios::binary);
   if (ec || !in) {
-    errors.push_back("cannot read the file" + (ec ? ": " + ec.message() : std::string()));
+    problems.Add(file.string(), "cannot read the file" + (ec ? ": " + ec.message() : std::string()));
     return nullptr;
   }
   auto clip = std::make_shared<AudioClip>();
@@ -183,7 +160,7 @@ std::shared_ptr<const AudioClip> LoadAudioClip(const std::filesystem::path& file
             : ext == ".ogg" ? OggLength(in, size, clip->length, error)
                             : (error = "unsupported audio file type " + ext, false);
   if (!ok) {
-    errors.push_back(error);
+    problems.Add(file.string(), error);
     return nullptr;
   }
   return clip;

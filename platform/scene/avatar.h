@@ -7,6 +7,8 @@
 //              {"name": "Spine", "parent": "Hips", "offset": [0, 0.1, 0]}, ...]}
 // A parent comes before its children. A bare name ("Hips") is a bone with no parent and no
 // offset, for skeletons that only list names.
+#include "platform/scene/problems.h"
+
 #include <glm/glm.hpp>
 
 #include <filesystem>
@@ -38,8 +40,8 @@ struct Avatar {
   std::unordered_map<std::string, int> index_;
 };
 
-std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file, std::vector<std::string>& errors);
-std::shared_ptr<const Avatar> ParseAvatar(std::string_view text, std::string name,
-                                          std::vector<std::string>& errors);
+std::shared_ptr<const Avatar> LoadAvatar(const std::filesystem::path& file, Problems& problems);
+// The same from text; `name` becomes the avatar's name and labels the problems.
+std::shared_ptr<const Avatar> ParseAvatar(std::string_view text, std::string name, Problems& problems);
 
 }  // namespace hl

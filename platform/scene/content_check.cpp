@@ -91,10 +91,10 @@ void CheckAssets(ContentReport& report) {
         report.problems.push_back(fmt::format("{}: {} \"{}\" is also given by {}; a name must have one file",
                                               f.path.string(), kind->name, f.name,
                                               it->second.filename().string()));
-      std::vector<std::string> errors;
-      if (!db.LoadFile(*kind, f.path, errors) && errors.empty())
-        errors.push_back("the file could not be loaded");
-      for (auto& e : errors) report.problems.push_back(f.path.string() + ": " + e);
+      Problems problems;
+      db.LoadFile(*kind, f.path, problems);
+      for (const Problem& p : problems)
+        report.problems.push_back(p.file.empty() ? f.path.string() + ": " + p.ToString() : p.ToString());
     }
   }
 }

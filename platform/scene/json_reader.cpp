@@ -264,34 +264,37 @@ std::string JsonPointer(const std::vector<std::string>& path) {
   return out;
 }
 
-std::string DescribeJsonError(const JsonError& e) {
-  std::string where = JsonPointer(e.path);
-  std::string out = e.line > 0 ? fmt::format("line {}: ", e.line) : std::string();
-  if (!where.empty()) out += where + ": ";
-  return out + e.message;
+Problem JsonProblem(const std::string& file, const JsonError& e) {
+  Problem p;
+  p.file = file;
+  p.line = e.line;
+  p.location = JsonPointer(e.path);
+  p.message = e.message;
+  return p;
 }
 
-bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, std::vector<std::string>& errors,
+bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, Problems& problems,
                   const JsonLimits& limits) {
+  const std::string name = file.string();
   std::error_code ec;
   auto size = std::filesystem::file_size(file, ec);
   if (ec) {
-    errors.push_back("cannot read the file: " + ec.message());
+    problems.Add(name, "cannot read the file: " + ec.message());
     return false;
   }
   if (size > limits.maxBytes) {
-    errors.push_back(
-        fmt::format("the file is {} bytes, larger than the limit of {} MiB", size, limits.maxBytes >> 20));
+    problems.Add(name, fmt::format("the file is {} bytes, larger than the limit of {} MiB", size,
+                                   limits.maxBytes >> 20));
     return false;
   }
   std::ifstream in(file, std::ios::binary);
   std::stringstream text;
   if (!(in && text << in.rdbuf()) && size > 0) {
-    errors.push_back("cannot read the file");
+    problems.Add(name, "cannot read the file");
     return false;
   }
   if (!out.Parse(text.str(), limits)) {
-    errors.push_back(DescribeJsonError(out.error()));
+    problems.Add(JsonProblem(name, out.error()));
     return false;
   }
   return true;

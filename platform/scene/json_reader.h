@@ -2,6 +2,8 @@
 // Reads JSON data files for the game: builds the document, remembers the line of every value
 // so that problems can point at it, refuses duplicate keys (a silent last-wins hides typos)
 // and stops at the first breach of a size limit, so a hostile file fails fast.
+#include "platform/scene/problems.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -52,12 +54,11 @@ class LocatedJson {
 // "/objects/0/name" from {"objects", "0", "name"}, escaping '~' and '/' in keys.
 std::string JsonPointer(const std::vector<std::string>& path);
 
-// "line 3: /bones/2: message"; for data-file loaders.
-std::string DescribeJsonError(const JsonError& e);
+// The parse error as a problem of `file`.
+Problem JsonProblem(const std::string& file, const JsonError& e);
 
-// Reads and parses a data file; false with one message in `errors` (file size checked
-// before reading).
-bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, std::vector<std::string>& errors,
+// Reads and parses a data file; false with one problem (file size checked before reading).
+bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, Problems& problems,
                   const JsonLimits& limits = {});
 
 }  // namespace hl

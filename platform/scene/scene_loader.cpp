@@ -2,6 +2,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/scene/assets.h"
+#include "platform/scene/data_reader.h"
 #include "platform/scene/json_reader.h"
 
 #include <cxxabi.h>
@@ -19,56 +20,14 @@
 namespace hl {
 namespace {
 
-constexpr std::array<std::string_view, 3> kTopKeys = {"$schema", "format", "objects"};
-constexpr std::array<std::string_view, 9> kObjectKeys = {
+const std::vector<std::string_view> kTopKeys = {"$schema", "format", "objects"};
+const std::vector<std::string_view> kObjectKeys = {
     "id", "name", "tag", "layer", "active", "persistent", "transform", "components", "children"};
-constexpr std::array<std::string_view, 3> kTransformKeys = {"position", "rotation", "scale"};
+const std::vector<std::string_view> kTransformKeys = {"position", "rotation", "scale"};
 
 template <class Range>
 bool Contains(const Range& r, std::string_view s) {
   return std::find(std::begin(r), std::end(r), s) != std::end(r);
-}
-
-template <class Range>
-std::string JoinKeys(const Range& r) {
-  std::string out;
-  for (std::string_view k : r) out += (out.empty() ? "" : ", ") + std::string(k);
-  return out;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Case-insensitive edit distance, for "did you mean" hints.
-size_t Distance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diag = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t up = row[j];
-      size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + cost});
-      diag = up;
-    }
-  }
-  return row[b.size()];
-}
-
-template <class Range>
-std::string Suggest(std::string_view word, const Range& candidates) {
-  if (word.size() > 200) return {};
-  std::string best;
-  size_t bestDistance = std::min<size_t>(3, word.size() / 2 + 1);
-  for (std::string_view c : candidates) {
-    if (c.size() > word.size() + bestDistance || word.size() > c.size() + bestDistance) continue;
-    size_t d = Distance(word, c);
-    if (d < bestDistance || (d == 0 && best.empty())) {
-      bestDistance = d;
-      best = c;
-    }
-  }
-  return best.empty() ? std::string() : " (did you mean \"" + best + "\"?)";
 }
 
 std::string Demangle(const std::type_info& t) {
@@ -104,8 +63,6 @@ bool ValidId(std::string_view id) {
   return true;
 }
 
-std::string Number(double d) { return fmt::format("{}", d); }
-
 class SceneBuilder final : public FieldContext {
  public:
   SceneBuilder(std::string file, std::string sceneName)
@@ -114,8 +71,7 @@ class SceneBuilder final : public FieldContext {
   SceneLoadResult Build(std::string_view text) {
     SceneLoadResult result;
     if (!doc_.Parse(text)) {
-      const JsonError& e = doc_.error();
-      result.problems.push_back({file_, e.line, JsonPointer(e.path), "", "", "", e.message});
+      result.problems.Add(JsonProblem(file_, doc_.error()));
       return result;
     }
     scene_ = std::make_unique<Scene>(sceneName_);
@@ -123,8 +79,7 @@ class SceneBuilder final : public FieldContext {
     ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
-      std::stable_sort(problems_.begin(), problems_.end(),
-                       [](const SceneProblem& a, const SceneProblem& b) { return a.line < b.line; });
+      problems_.SortByLine();
     }
     result.problems = std::move(problems_);
     if (result.problems.empty()) result.scene = std::move(scene_);
@@ -135,14 +90,9 @@ class SceneBuilder final : public FieldContext {
 
   void Error(std::string message) override {
     if (stopped_) return;
-    if (problems_.size() >= kSceneMaxProblems) {
-      problems_.push_back({file_, 0, "", "", "", "",
-                           fmt::format("too many problems; stopped after the first {}", kSceneMaxProblems)});
-      stopped_ = true;
-      return;
-    }
-    problems_.push_back(
+    problems_.Add(
         {file_, doc_.LineOf(path_), JsonPointer(path_), objectPath_, component_, field_, std::move(message)});
+    stopped_ = problems_.full();
   }
   void Push(std::string key) override { path_.push_back(std::move(key)); }
   void Pop() override { path_.pop_back(); }
@@ -156,9 +106,9 @@ class SceneBuilder final : public FieldContext {
   }
 
   const void* FindAsset(std::string_view kind, std::string_view name) override {
-    std::vector<std::string> errors;
-    auto asset = AssetDatabase::Get().Load(kind, name, errors);
-    for (auto& e : errors) Error(e);
+    Problems found;
+    auto asset = AssetDatabase::Get().Load(kind, name, found);
+    ReportAssetProblems(*this, kind, name, found);
     return asset.get();
   }
 
@@ -195,23 +145,19 @@ class SceneBuilder final : public FieldContext {
     Error(std::move(message));
   }
 
-  template <class Range>
-  void CheckKeys(const Json& j, const Range& known, std::string_view what) {
+  void CheckKeys(const Json& j, const std::vector<std::string_view>& known, std::string_view what) {
     for (auto& [key, value] : j.items())
-      if (!Contains(known, key))
-        ErrorAt(key, fmt::format("unknown key \"{}\" in {}{} (expected one of {})", key, what,
-                                 Suggest(key, known), JoinKeys(known)));
+      if (!Contains(known, key)) ErrorAt(key, UnknownKeyMessage(key, what, known));
   }
 
   void ReadTop(const Json& root) {
     if (!root.is_object())
-      return Error("a scene file must be a JSON object with \"format\" and \"objects\", got " +
-                   JsonTypeName(root));
+      return Error(ExpectedMessage("a scene file (an object with \"format\" and \"objects\")", root));
     CheckKeys(root, kTopKeys, "a scene file");
     if (root.contains("$schema") && !root["$schema"].is_string())
-      ErrorAt("$schema", "\"$schema\" must be a text");
+      ErrorAt("$schema", ExpectedMessage("a text", root["$schema"]));
     if (!root.contains("format")) {
-      Error("missing required key \"format\"");
+      Error(MissingKeyMessage("format"));
     } else {
       const Json& f = root["format"];
       if (!f.is_number_integer() || f.get<int64_t>() != kSceneFormat) {
@@ -221,10 +167,10 @@ class SceneBuilder final : public FieldContext {
             fmt::format("unsupported scene format {}; this game reads format {}", f.dump(), kSceneFormat));
       }
     }
-    if (!root.contains("objects")) return Error("missing required key \"objects\"");
+    if (!root.contains("objects")) return Error(MissingKeyMessage("objects"));
     FieldScope s(*this, "objects");
     const Json& objects = root["objects"];
-    if (!objects.is_array()) return Error("\"objects\" must be an array, got " + JsonTypeName(objects));
+    if (!objects.is_array()) return Error(ExpectedMessage("an array", objects));
     for (size_t i = 0; i < objects.size() && !stopped_; ++i) {
       FieldScope e(*this, std::to_string(i));
       ReadObject(objects[i], nullptr, "");
@@ -232,7 +178,7 @@ class SceneBuilder final : public FieldContext {
   }
 
   void ReadObject(const Json& j, Transform* parent, const std::string& parentPath) {
-    if (!j.is_object()) return Error("a scene object must be a JSON object, got " + JsonTypeName(j));
+    if (!j.is_object()) return Error(ExpectedMessage("a scene object (an object)", j));
     if (++objectCount_ > kSceneMaxObjects)
       return Stop(fmt::format("more than {} scene objects; a scene file may hold at most {}",
                               kSceneMaxObjects, kSceneMaxObjects));
@@ -250,13 +196,13 @@ class SceneBuilder final : public FieldContext {
     CheckKeys(j, kObjectKeys, "a scene object");
     if (!named) {
       if (j.contains("name"))
-        ErrorAt("name", "\"name\" must be a text, got " + JsonTypeName(j["name"]));
+        ErrorAt("name", ExpectedMessage("a text", j["name"]));
       else
-        Error("missing required key \"name\"");
+        Error(MissingKeyMessage("name"));
     }
     SceneObject* o = scene_->CreateObject(name, parent);
     if (!j.contains("id"))
-      Error("missing required key \"id\"");
+      Error(MissingKeyMessage("id"));
     else
       ReadId(j["id"], o, nullptr);
 
@@ -265,26 +211,29 @@ class SceneBuilder final : public FieldContext {
       if (v.is_string() && !v.get<std::string>().empty())
         o->setTag(v.get<std::string>());
       else
-        ErrorAt("tag", "\"tag\" must be a non-empty text, got " + v.dump());
+        ErrorAt("tag", ExpectedMessage("a non-empty text", v));
     }
     if (j.contains("layer")) {
-      const Json& v = j["layer"];
-      if (v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 31)
-        o->setLayer(static_cast<int>(v.get<int64_t>()));
-      else
-        ErrorAt("layer", "\"layer\" must be an integer 0..31, got " + v.dump());
+      FieldScope s(*this, "layer");
+      int layer = 0;
+      const size_t before = problems_.size();
+      FieldCodec<int>::Read(j["layer"], layer, *this);
+      if (problems_.size() == before && (layer < 0 || layer > 31))
+        Error(OutOfRangeMessage(j["layer"], ValueRange::Between(0, 31)));
+      else if (problems_.size() == before)
+        o->setLayer(layer);
     }
     if (j.contains("active")) {
       const Json& v = j["active"];
       if (!v.is_boolean())
-        ErrorAt("active", "\"active\" must be a boolean, got " + JsonTypeName(v));
+        ErrorAt("active", ExpectedMessage("a boolean", v));
       else if (!v.get<bool>())
         o->SetActive(false);
     }
     if (j.contains("persistent")) {
       const Json& v = j["persistent"];
       if (!v.is_boolean())
-        ErrorAt("persistent", "\"persistent\" must be a boolean, got " + JsonTypeName(v));
+        ErrorAt("persistent", ExpectedMessage("a boolean", v));
       else if (v.get<bool>() && parent)
         ErrorAt("persistent", "only top-level objects can be persistent");
       else if (v.get<bool>())
@@ -295,7 +244,7 @@ class SceneBuilder final : public FieldContext {
       FieldScope s(*this, "components");
       const Json& list = j["components"];
       if (!list.is_array()) {
-        Error("\"components\" must be an array, got " + JsonTypeName(list));
+        Error(ExpectedMessage("an array", list));
       } else if (list.size() > kSceneMaxComponentsPerObject) {
         Stop(fmt::format("{} components on one object; an object may have at most {}", list.size(),
                          kSceneMaxComponentsPerObject));
@@ -312,7 +261,7 @@ class SceneBuilder final : public FieldContext {
       FieldScope s(*this, "children");
       const Json& list = j["children"];
       if (!list.is_array()) {
-        Error("\"children\" must be an array, got " + JsonTypeName(list));
+        Error(ExpectedMessage("an array", list));
       } else {
         std::string path = objectPath_;
         for (size_t i = 0; i < list.size() && !stopped_; ++i) {
@@ -338,14 +287,13 @@ class SceneBuilder final : public FieldContext {
     FieldScope s(*this, "transform");
     component_ = "Transform";
     if (!j.is_object()) {
-      Error("\"transform\" must be an object, got " + JsonTypeName(j));
+      Error(ExpectedMessage("a transform (an object)", j));
     } else {
       for (auto& [key, value] : j.items()) {
         field_ = key;
         FieldScope f(*this, key);
         if (!Contains(kTransformKeys, key)) {
-          Error(fmt::format("unknown key \"{}\" in a transform{} (expected one of {})", key,
-                            Suggest(key, kTransformKeys), JoinKeys(kTransformKeys)));
+          Error(UnknownKeyMessage(key, "a transform", kTransformKeys));
         } else if (CheckNumbers(value, nullptr)) {
           Transform& t = o.transform();
           if (key == "rotation") {
@@ -367,17 +315,16 @@ class SceneBuilder final : public FieldContext {
   void ReadComponent(const Json& j, SceneObject& o) {
     component_.clear();
     field_.clear();
-    if (!j.is_object()) return Error("a component must be a JSON object, got " + JsonTypeName(j));
-    if (!j.contains("type")) return Error("missing required key \"type\"");
-    if (!j["type"].is_string()) return ErrorAt("type", "\"type\" must be a text, got " + j["type"].dump());
+    if (!j.is_object()) return Error(ExpectedMessage("a component (an object)", j));
+    if (!j.contains("type")) return Error(MissingKeyMessage("type"));
+    if (!j["type"].is_string()) return ErrorAt("type", ExpectedMessage("a text", j["type"]));
     const std::string typeName = j["type"].get<std::string>();
     const TypeInfo* type = Registry::Get().Find(typeName);
     if (!type || type->isSceneObject) {
-      std::vector<std::string> names;
+      std::vector<std::string_view> names;
       for (const TypeInfo* t : Registry::Get().Types())
         if (t->factory) names.push_back(t->name);
-      return ErrorAt("type",
-                     fmt::format("unknown component type \"{}\"{}", typeName, Suggest(typeName, names)));
+      return ErrorAt("type", UnknownNameMessage("component type", typeName, names));
     }
     component_ = typeName;
     if (!type->factory) {
@@ -404,16 +351,16 @@ class SceneBuilder final : public FieldContext {
         if (!c->isBehaviour())
           Error(fmt::format("\"enabled\" applies to behaviours only, and {} is not one", typeName));
         else if (!value.is_boolean())
-          Error("\"enabled\" must be a boolean, got " + JsonTypeName(value));
+          Error(ExpectedMessage("a boolean", value));
         else
           static_cast<Behaviour*>(c)->SetEnabled(value.get<bool>());  // not live: no hooks
         continue;
       }
       const FieldInfo* info = type->FindField(key);
       if (!info) {
-        std::vector<std::string> names;
+        std::vector<std::string_view> names;
         for (const FieldInfo* fi : type->AllFields()) names.push_back(fi->name);
-        Error(fmt::format("unknown field \"{}\" of {}{}", key, typeName, Suggest(key, names)));
+        Error(fmt::format("unknown field \"{}\" of {}{}", key, typeName, DidYouMean(key, names)));
         continue;
       }
       if (!CheckNumbers(value, info)) continue;
@@ -438,14 +385,11 @@ class SceneBuilder final : public FieldContext {
     if (!v.is_number()) return true;
     double d = v.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-      Error("number " + v.dump() + " is out of range");
+      Error(OutOfRangeMessage(v, ValueRange{}));
       return false;
     }
-    if (info && ((info->min && d < *info->min) || (info->max && d > *info->max))) {
-      std::string range = info->min && info->max ? Number(*info->min) + ".." + Number(*info->max)
-                          : info->min            ? "(at least " + Number(*info->min) + ")"
-                                                 : "(at most " + Number(*info->max) + ")";
-      Error(fmt::format("{} is out of range {}", v.dump(), range));
+    if (info && !ValueRange::Between(info->min, info->max).Contains(d)) {
+      Error(OutOfRangeMessage(v, ValueRange::Between(info->min, info->max)));
       return false;
     }
     return true;
@@ -464,7 +408,7 @@ class SceneBuilder final : public FieldContext {
     if (it == ids_.end()) {
       std::vector<std::string_view> ids;
       for (auto& [id, t] : ids_) ids.push_back(id);
-      return Error(fmt::format("unknown reference \"{}\"{}", d.id, Suggest(d.id, ids)));
+      return Error(UnknownNameMessage("reference", d.id, ids));
     }
     const Target& t = it->second;
     const bool wantObject = d.expected == nullptr;
@@ -504,7 +448,7 @@ class SceneBuilder final : public FieldContext {
   std::string sceneName_;
   LocatedJson doc_;
   std::unique_ptr<Scene> scene_;
-  std::vector<SceneProblem> problems_;
+  Problems problems_;
   std::vector<std::string> path_;
   std::string objectPath_, component_, field_;
   std::unordered_map<std::string, Target> ids_;
@@ -517,21 +461,6 @@ std::string StemOf(const std::string& file) { return std::filesystem::path(file)
 
 }  // namespace
 
-std::string SceneProblem::ToString() const {
-  std::string out = file;
-  if (line > 0) out += ":" + std::to_string(line);
-  auto add = [&out](const std::string& part) {
-    if (part.empty()) return;
-    if (!out.empty()) out += ": ";
-    out += part;
-  };
-  add(location);
-  add(objectPath);
-  add(component.empty() ? field : field.empty() ? component : component + "." + field);
-  add(message);
-  return out;
-}
-
 SceneLoadResult LoadSceneText(std::string_view text, std::string fileName, std::string sceneName) {
   if (sceneName.empty()) sceneName = StemOf(fileName);
   SceneBuilder builder(std::move(fileName), std::move(sceneName));
@@ -542,7 +471,7 @@ SceneLoadResult LoadSceneFile(const std::filesystem::path& file, std::string sce
   std::string fileName = file.string();
   auto fail = [&](std::string message) {
     SceneLoadResult r;
-    r.problems.push_back({fileName, 0, "", "", "", "", std::move(message)});
+    r.problems.Add(fileName, std::move(message));
     return r;
   };
   std::error_code ec;

@@ -3,6 +3,7 @@
 // the file (types, fields, references, operations, assets) is resolved here, once; a file
 // with any problem builds nothing and reports every problem it found, each located.
 #include "platform/core/scene.h"
+#include "platform/scene/problems.h"
 
 #include <filesystem>
 #include <memory>
@@ -12,28 +13,15 @@
 
 namespace hl {
 
-struct SceneProblem {
-  std::string file;
-  int line = 0;
-  std::string location;    // JSON pointer, e.g. /objects/0/components/1/Cash
-  std::string objectPath;  // "HUD/Panel" (names); empty when not inside an object
-  std::string component;   // type name; empty when none
-  std::string field;       // field name; empty when none
-  std::string message;
-  // "file:line: /objects/0/...: HUD/Panel: UIManager.Cash: message" (empty parts left out).
-  std::string ToString() const;
-};
-
 struct SceneLoadResult {
-  std::unique_ptr<Scene> scene;        // null when there is any problem
-  std::vector<SceneProblem> problems;  // every problem found, in file order where possible
+  std::unique_ptr<Scene> scene;  // null when there is any problem
+  Problems problems;             // every problem found, in file order where possible
   bool ok() const { return scene && problems.empty(); }
 };
 
 // Limits beyond those of the JSON reader; a file past one stops loading at once.
 inline constexpr size_t kSceneMaxObjects = 20000;
 inline constexpr size_t kSceneMaxComponentsPerObject = 64;
-inline constexpr size_t kSceneMaxProblems = 1000;
 inline constexpr int kSceneFormat = 1;
 
 // The scene is built but not live: nothing has woken. The caller activates it, usually

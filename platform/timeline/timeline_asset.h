@@ -25,6 +25,8 @@
 #include "platform/core/macros.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/type_registry.h"
+#include "platform/scene/problems.h"
 
 #include <filesystem>
 #include <functional>
@@ -69,11 +71,7 @@ class TimelineTrackMixer {
   virtual void ProcessFrame(Object* binding, const std::vector<TimelineMixerInput>& inputs) = 0;
 };
 
-struct TimelineClipField {
-  std::string name;
-  std::function<Json()> schema;
-  std::function<void(TimelineClipAsset&, const Json&, FieldContext&)> read;
-};
+using TimelineClipField = FieldSpec<TimelineClipAsset>;
 
 struct TimelineTrackType {
   std::string name;
@@ -82,40 +80,21 @@ struct TimelineTrackType {
   // What the mixer is handed for a bound scene object.
   std::function<Object*(SceneObject&)> resolveBinding;
   std::vector<TimelineClipField> fields;
-  const TimelineClipField* FindField(std::string_view field) const;
-  // A clip asset with `fields` read into it; errors go to `ctx`.
+  const TimelineClipField* FindField(std::string_view field) const { return FindFieldSpec(fields, field); }
+  // A clip asset with `fields` read into it; problems go to `ctx`.
   std::unique_ptr<TimelineClipAsset> Build(const Json& fields, FieldContext& ctx) const;
 };
 
-class TimelineTrackRegistry {
+class TimelineTrackRegistry : public NamedRegistry<TimelineTrackType> {
  public:
   static TimelineTrackRegistry& Get();
-  const TimelineTrackType* Find(std::string_view name) const;
-  std::vector<const TimelineTrackType*> Types() const;  // by name
-  TimelineTrackType& Add(std::string name);
-
- private:
-  std::map<std::string, std::unique_ptr<TimelineTrackType>, std::less<>> types_;
 };
 
 template <class C>
-class TimelineTrackBuilder {
+class TimelineTrackBuilder : public FieldsBuilder<TimelineTrackBuilder<C>, C, TimelineClipAsset> {
  public:
-  explicit TimelineTrackBuilder(TimelineTrackType& type) : type_(type) {}
-  template <class M>
-  TimelineTrackBuilder& field(const char* name, M C::*member) {
-    TimelineClipField f;
-    f.name = name;
-    f.schema = [] { return FieldCodec<M>::Schema(); };
-    f.read = [member](TimelineClipAsset& c, const Json& j, FieldContext& ctx) {
-      FieldCodec<M>::Read(j, static_cast<C&>(c).*member, ctx);
-    };
-    type_.fields.push_back(std::move(f));
-    return *this;
-  }
-
- private:
-  TimelineTrackType& type_;
+  explicit TimelineTrackBuilder(TimelineTrackType& type)
+      : FieldsBuilder<TimelineTrackBuilder<C>, C, TimelineClipAsset>(type.fields) {}
 };
 
 namespace detail {
@@ -191,10 +170,10 @@ struct TimelineAsset {
   const TimelineTrack* FindTrack(std::string_view name) const;
 };
 
-// Errors are "line N: /json/pointer: message"; the asset database adds the file.
+// Null with the problems found, each "file:line: /json/pointer: message"; text is labelled
+// with `name`.
 std::shared_ptr<const TimelineAsset> ParseTimelineAsset(std::string_view text, std::string name,
-                                                        std::vector<std::string>& errors);
-std::shared_ptr<const TimelineAsset> LoadTimelineAsset(const std::filesystem::path& file,
-                                                       std::vector<std::string>& errors);
+                                                        Problems& problems);
+std::shared_ptr<const TimelineAsset> LoadTimelineAsset(const std::filesystem::path& file, Problems& problems);
 
 }  // namespace hl

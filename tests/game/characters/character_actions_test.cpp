@@ -53,7 +53,7 @@ class CharacterActionsTest : public test::EngineTest {
   ~CharacterActionsTest() override { AssetDatabase::Get().Clear(); }
 
   Asset<AnimatorControllerAsset> Controller(const char* name, const char* json) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseAnimatorController(json, name, errors);
     EXPECT_TRUE(asset && errors.empty());
     AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);

@@ -146,7 +146,7 @@ TEST_F(CameraManagerTest, PhoneTurnsTheViewOnlyByDragsOnTheRightOutsideWidgets) 
 
 TEST_F(CameraManagerTest, ShakePlaysHitCameraOnEveryListedController) {
   LoadRig();
-  std::vector<std::string> errors;
+  Problems errors;
   Asset<AnimatorControllerAsset> shaker("Camera",
                                         AssetDatabase::Get().Load<AnimatorControllerAsset>("Camera", errors));
   ASSERT_TRUE(shaker);

@@ -24,7 +24,7 @@ class IKStatesTest : public test::EngineTest {
   Input& input() { return *engine().system<Input>(); }
   Transform* Point(const char* name) { return &SceneObject::Create(name)->transform(); }
   AnimationController* Animated(const char* name, const std::string& json) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseAnimatorController(json, name, errors);
     EXPECT_TRUE(asset && errors.empty());
     AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);

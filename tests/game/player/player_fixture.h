@@ -74,9 +74,9 @@ class PlayerTest : public EngineTest {
   SceneObject* Floor() { return Box("Floor", {0, -0.5f, 0}, {40, 1, 40}); }
 
   static Asset<AnimatorControllerAsset> PlayerController() {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = AssetDatabase::Get().Load<AnimatorControllerAsset>("Player", errors);
-    EXPECT_TRUE(asset) << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(asset) << errors.Text();
     return Asset<AnimatorControllerAsset>("Player", asset);
   }
   static Asset<AudioClip> Clip(const std::string& name) {

@@ -112,7 +112,7 @@ TEST_F(AudioTest, MagicSpellPlaysOverWhatIsPlayingAndTheManagerTicksFromTheHub) 
   auto* hub = o->AddComponent<GameManager>();
   auto* source = o->AddComponent<AudioSource>();
   auto* audio = o->AddComponent<AudioManager>();
-  std::vector<std::string> errors;
+  Problems errors;
   audio->_audioSource = source;
   audio->MagicSpell = {"magic_spell", AssetDatabase::Get().Load<AudioClip>("magic_spell", errors)};
   Frames(1);

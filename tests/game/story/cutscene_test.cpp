@@ -18,7 +18,7 @@ using ::testing::ElementsAre;
 class CutsceneTest : public StoryTest {
  protected:
   Asset<TimelineAsset> Timeline(const std::string& name, double duration) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset =
         ParseTimelineAsset(fmt::format(R"({{"duration": {}, "tracks": []}})", duration), name, errors);
     EXPECT_TRUE(asset && errors.empty());

@@ -28,9 +28,9 @@ class StoryTest : public EngineTest {
   ~StoryTest() override { AssetDatabase::Get().Clear(); }
 
   Asset<AnimatorControllerAsset> Controller(const char* name, const char* json) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseAnimatorController(json, name, errors);
-    EXPECT_TRUE(asset && errors.empty()) << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(asset && errors.empty()) << errors.Text();
     AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);
     return Asset<AnimatorControllerAsset>(name, asset);
   }

@@ -16,7 +16,7 @@ class SubtitleTrackTest : public EngineTest {
  protected:
   ~SubtitleTrackTest() override { AssetDatabase::Get().Clear(); }
   TimelinePlayer* Player() {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset =
         ParseTimelineAsset(R"({"duration": 5, "tracks": [{"name": "Subtitles", "kind": "SubtitleTrack",
         "clips": [
@@ -25,7 +25,7 @@ class SubtitleTrackTest : public EngineTest {
           {"start": 2, "duration": 1, "fields": {"subtitleText": "Breakfast?"}},
           {"start": 3, "duration": 1, "easeIn": 0.5, "fields": {"subtitleText": ""}}]}]})",
                            "Subtitled", errors);
-    EXPECT_TRUE(asset && errors.empty()) << (errors.empty() ? "" : errors.front());
+    EXPECT_TRUE(asset && errors.empty()) << errors.Text();
     auto* p = SceneObject::Create("Director")->AddComponent<TimelinePlayer>();
     p->playOnAwake = false;
     p->playableAsset = Asset<TimelineAsset>("Subtitled", asset);

@@ -269,20 +269,21 @@ TEST_F(AdTest, ConfigurationSetsIdsAndBehaviourAndRefusesBadDataWhole) {
   // Each bad file also sets the fallback network, which must stay untouched.
   const std::string ok = R"("fallback": {"readyAfter": 9})";
   for (const Case& c : std::vector<Case>{
-           {R"({"networks": {)" + ok + R"(, "banner": {}}})", "line 1: /networks/banner: unknown network"},
+           {R"({"networks": {)" + ok + R"(, "banner": {}}})",
+            "bad.json:1: /networks/banner: unknown network"},
            {R"({"networks": {)" + ok + R"(, "video": {"readyAfter": -1}}})",
             "/networks/video/readyAfter: -1 is out of range"},
            {R"({"networks": {)" + ok + "\n" + R"(, "video": {"fill": 7}}})",
-            "line 2: /networks/video/fill: expected a boolean"},
+            "bad.json:2: /networks/video/fill: expected a boolean"},
            {R"({"networks": {)" + ok + R"(, "video": {"delay": 1}}})", "/networks/video/delay: unknown key"},
            {R"({"networks": {)" + ok + R"(, "video": {"failLoads": 1.5}}})", "/networks/video/failLoads: "},
            {R"({"networks": {)" + ok + R"(}, "network": {}})", "/network: unknown key"},
            {R"({"ids": {"Appkey": 3}, "networks": {)" + ok + "}}", "/ids/Appkey: expected a text"},
-           {R"({"networks": )", "line 1"},
+           {R"({"networks": )", "bad.json:1: "},
        }) {
     WriteFile(dir_ / "bad.json", c.text);
     EXPECT_FALSE(ads().LoadConfig(dir_ / "bad.json")) << c.text;
-    EXPECT_TRUE(LogHas("Ads config " + (dir_ / "bad.json").string() + ": ")) << c.text;
+    EXPECT_TRUE(LogHas("Ads config " + (dir_ / "bad.json").string() + ":")) << c.text;
     EXPECT_TRUE(LogHas(c.error)) << c.error;
     EXPECT_EQ(ads().fallback().settings().readyAfter, 0.0f) << "applied in part: " << c.text;
   }

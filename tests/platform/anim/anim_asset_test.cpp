@@ -33,9 +33,9 @@ HL_REGISTER(AssetProbe, Behaviour) { t.op("AssetProbeStep", &AssetProbe::Step); 
 using test::AnimTest;
 
 TEST_F(AnimTest, ShippedControllersOfferWhatTheGameNeeds) {
-  std::vector<std::string> errors;
+  Problems errors;
   auto player = AssetDatabase::Get().Load<AnimatorControllerAsset>("Player", errors);
-  ASSERT_TRUE(player) << Join(errors);
+  ASSERT_TRUE(player) << errors.Text();
   for (auto [name, type] :
        {std::pair{"Forward", AnimatorParameterType::Float}, std::pair{"Turn", AnimatorParameterType::Float},
         std::pair{"OnGround", AnimatorParameterType::Bool},
@@ -49,18 +49,18 @@ TEST_F(AnimTest, ShippedControllersOfferWhatTheGameNeeds) {
   EXPECT_GE(base.FindState("Airborne"), 0);
 
   auto camera = AssetDatabase::Get().Load<AnimatorControllerAsset>("Camera", errors);
-  ASSERT_TRUE(camera) << Join(errors);
+  ASSERT_TRUE(camera) << errors.Text();
   EXPECT_GE(camera->layers.at(0).FindState("HitCamera"), 0);
 }
 
 TEST_F(AnimTest, ClipValuesFollowTheirParameter) {
-  std::vector<std::string> errors;
+  Problems errors;
   auto clip = ParseAnimationClip(R"({"length": 1, "rootVelocity": {
       "x": 0.5,
       "y": {"param": "P", "scale": 2, "offset": 1},
       "z": {"param": "P", "points": [[0, 0], [1, 2], [2, 3]]}}})",
                                  "c", errors);
-  ASSERT_TRUE(clip) << Join(errors);
+  ASSERT_TRUE(clip) << errors.Text();
   EXPECT_FLOAT_EQ(clip->rootVelocity[0].Evaluate(7.0f), 0.5f);
   EXPECT_FLOAT_EQ(clip->rootVelocity[1].Evaluate(3.0f), 7.0f);
   struct Case {
@@ -79,7 +79,7 @@ TEST_F(AnimTest, BadControllersReportLocatedErrors) {
       {"unknown target state",
        R"({"layers": [{"name": "B", "states": [{"name": "A"}],
            "transitions": [{"from": "A", "to": "Nowhere", "exitTime": 1}]}]})",
-       "line 2: /layers/0/transitions/0/to: no state \"Nowhere\" in this layer"},
+       "Bad:2: /layers/0/transitions/0/to: unknown state \"Nowhere\" in this layer"},
       {"mode of another type",
        R"({"parameters": [{"name": "On", "type": "bool"}],
            "layers": [{"name": "B", "states": [{"name": "A"}, {"name": "C"}],
@@ -95,11 +95,10 @@ TEST_F(AnimTest, BadControllersReportLocatedErrors) {
        R"({"layers": [{"name": "B", "states": [
            {"name": "Walk", "clip": {"length": 1,
              "rootVelocity": {"z": {"param": "Forward", "scale": 2}}}}]}]})",
-       "/layers/0/states/0/clip: the clip's rootVelocity.z names the parameter \"Forward\", which "
-       "this controller"},
+       "/layers/0/states/0/clip: the clip's rootVelocity.z: unknown parameter \"Forward\""},
       {"clip without a length",
        R"({"layers": [{"name": "B", "states": [{"name": "Walk", "clip": {"loop": true}}]}]})",
-       "/layers/0/states/0/clip: \"length\" is missing"},
+       "/layers/0/states/0/clip: missing required key \"length\""},
       {"unknown state script",
        R"({"layers": [{"name": "B", "states": [{"name": "A",
            "scripts": [{"type": "NoSuchScript"}]}]}]})",
@@ -107,12 +106,12 @@ TEST_F(AnimTest, BadControllersReportLocatedErrors) {
       {"state script field of the wrong type",
        R"({"layers": [{"name": "B", "states": [{"name": "A",
            "scripts": [{"type": "FlagScript", "fields": {"Flag": "yes"}}]}]}]})",
-       "line 2: /layers/0/states/0/scripts/0/fields/Flag: expected a boolean"},
+       "Bad:2: /layers/0/states/0/scripts/0/fields/Flag: expected a boolean, got a text"},
       {"state script field that does not exist",
        R"({"layers": [{"name": "B", "states": [{"name": "A",
            "scripts": [{"type": "FlagScript", "fields": {"Flagg": true}}]}]}]})",
-       "/layers/0/states/0/scripts/0/fields/Flagg: FlagScript has no field \"Flagg\"; its fields: "
-       "Flag, Amount"},
+       "/layers/0/states/0/scripts/0/fields/Flagg: unknown field \"Flagg\" of FlagScript (did you mean "
+       "\"Flag\"?)"},
       {"event calling an unknown operation",
        R"({"layers": [{"name": "B", "states": [{"name": "A", "clip": {"length": 1,
            "events": [{"time": 0.5, "call": "NoSuchOperation"}]}}]}]})",
@@ -125,23 +124,26 @@ TEST_F(AnimTest, BadControllersReportLocatedErrors) {
       {"event past the clip's end",
        R"({"layers": [{"name": "B", "states": [{"name": "A", "clip": {"length": 1,
            "events": [{"time": 1.5, "call": "AssetProbeStep", "arg": {"int": 1}}]}}]}]})",
-       "/layers/0/states/0/clip/events/0/time: the event time 1.5 is past the end of the clip"},
+       "/layers/0/states/0/clip/events/0/time: 1.5 is out of range 0..1"},
       {"misspelt key", R"({"layers": [{"name": "B", "states": [{"name": "A", "sped": 2}]}]})",
-       "/layers/0/states/0/sped: unknown key \"sped\" in a state"},
+       "/layers/0/states/0/sped: unknown key \"sped\" in a state (did you mean \"speed\"?)"},
       {"two states of one name", R"({"layers": [{"name": "B", "states": [{"name": "A"}, {"name": "A"}]}]})",
-       "/layers/0/states/1/name: a second state is named \"A\" in this layer"},
+       "/layers/0/states/1/name: duplicate state name \"A\" in this layer"},
       {"default of the wrong type",
        R"({"parameters": [{"name": "N", "type": "int", "default": 1.5}],
            "layers": [{"name": "B", "states": [{"name": "A"}]}]})",
-       "/parameters/0/default: the default of an int parameter must be an integer"},
-      {"not JSON", R"({"layers": [)", "line 1"},
+       "/parameters/0/default: expected an integer, got 1.5"},
+      {"not JSON", R"({"layers": [)", "Bad:1: /layers/0: "},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseAnimatorController(c.json, "Bad", errors);
     EXPECT_FALSE(asset) << c.what;
-    EXPECT_THAT(Join(errors), HasSubstr(c.expected)) << c.what;
-    for (auto& e : errors) EXPECT_THAT(e, ::testing::StartsWith("line ")) << c.what;
+    EXPECT_THAT(errors.Text(), HasSubstr(c.expected)) << c.what;
+    for (const Problem& p : errors) {
+      EXPECT_EQ(p.file, "Bad") << c.what;
+      EXPECT_GT(p.line, 0) << c.what;
+    }
   }
 }
 
@@ -153,14 +155,14 @@ TEST_F(AnimTest, ClipFileErrorsReachTheControllerAndTheChecker) {
       "{\"layers\": [{\"name\": \"B\",\n \"states\": [{\"name\": \"W\", \"clip\": \"Walk\"}]}]}\n");
   const auto saved = ContentRoot();
   SetContentRoot(dir_ / "content");
-  std::vector<std::string> errors;
+  Problems errors;
   auto asset = AssetDatabase::Get().Load<AnimatorControllerAsset>("Hero", errors);
   SetContentRoot(saved);
   EXPECT_FALSE(asset);
-  const std::string text = Join(errors);
+  const std::string text = errors.Text();
   EXPECT_THAT(text, HasSubstr("Hero.json"));
-  EXPECT_THAT(text, HasSubstr("line 2: /layers/0/states/0/clip: AnimationClip \"Walk\""));
-  EXPECT_THAT(text, HasSubstr("Walk.json): line 2: /length: \"length\" is -1; it must be at least 0"));
+  EXPECT_THAT(text, HasSubstr("Hero.json:2: /layers/0/states/0/clip: AnimationClip \"Walk\": "));
+  EXPECT_THAT(text, HasSubstr("Walk.json:2: /length: -1 is out of range (more than 0)"));
 }
 
 // The scene names the shipped controller; a misspelt one is a located scene problem.

@@ -15,16 +15,10 @@ class AnimTest : public EngineTest {
  protected:
   ~AnimTest() override { AssetDatabase::Get().Clear(); }
 
-  static std::string Join(const std::vector<std::string>& lines) {
-    std::string out;
-    for (auto& l : lines) out += l + "\n";
-    return out;
-  }
-
   Asset<AnimatorControllerAsset> Controller(const std::string& name, const std::string& json) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseAnimatorController(json, name, errors);
-    EXPECT_TRUE(asset && errors.empty()) << Join(errors);
+    EXPECT_TRUE(asset && errors.empty()) << errors.Text();
     AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);
     return Asset<AnimatorControllerAsset>(name, asset);
   }

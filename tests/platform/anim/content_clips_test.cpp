@@ -17,9 +17,9 @@ class ContentClipsTest : public AnimTest {};
 TEST_F(ContentClipsTest, WalkAndRunFeetDoNotSlide) {
   for (const char* clip : {"Walk", "Run"}) {
     SCOPED_TRACE(clip);
-    std::vector<std::string> errors;
+    Problems errors;
     auto avatar = AssetDatabase::Get().Load<Avatar>("Default", errors);
-    ASSERT_TRUE(avatar) << Join(errors);
+    ASSERT_TRUE(avatar) << errors.Text();
     auto asset = Controller(clip, fmt::format(R"({{"layers": [{{"name": "Base", "defaultState": "S",
         "states": [{{"name": "S", "clip": "{}", "loop": true}}]}}]}})",
                                               clip));

@@ -34,9 +34,9 @@ std::string Hold(const char* name, float yaw, float hipsY = 0.5f) {
 class SkeletonTest : public AnimTest {
  protected:
   void SetUp() override {
-    std::vector<std::string> errors;
+    Problems errors;
     avatar_ = Asset<Avatar>("Small", ParseAvatar(kAvatar, "Small", errors));
-    ASSERT_TRUE(avatar_) << Join(errors);
+    ASSERT_TRUE(avatar_) << errors.Text();
   }
   // A figure built from the avatar at `height`, animated by the controller.
   AnimationController* Figure(const Asset<AnimatorControllerAsset>& asset, float height = 1.0f) {

@@ -29,9 +29,9 @@ class AudioSourceTest : public test::EngineTest {
  protected:
   AudioSourceTest() { SetContentRoot(test::SourceDir() / "content"); }
   Asset<AudioClip> Clip(const std::string& name) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto clip = AssetDatabase::Get().Load<AudioClip>(name, errors);
-    EXPECT_TRUE(clip) << name << ": " << (errors.empty() ? "" : errors[0]);
+    EXPECT_TRUE(clip) << name << ": " << errors.Text();
     return {name, clip};
   }
 };

@@ -71,7 +71,9 @@ TEST_F(CameraTest, BlendDefinitionsAndTheirErrors) {
     const char* error;
   } cases[] = {
       {R"({"style": "Sideways"})", "defaultBlend.style: unknown name \"Sideways\"; expected one of"},
-      {R"({"tme": 1})", "defaultBlend.tme: unknown key \"tme\"; expected one of style, time, customCurve"},
+      {R"({"tme": 1})",
+       "defaultBlend.tme: unknown key \"tme\" (did you mean \"time\"?) (expected one of style, time, "
+       "customCurve)"},
       {R"({"time": -1})", "defaultBlend.time: a blend time cannot be negative"},
       {R"({"style": "Custom", "customCurve": []})",
        "defaultBlend.customCurve: the Custom blend style needs a curve with at least one key"},

@@ -76,16 +76,16 @@ TEST_F(RendererTest, MaterialFilesAndRendererFieldsLoadWithLocatedErrors) {
       dir_ / "materials/Glow.json",
       R"({"color": [1, 1, 1], "colors": {"_EmissionColor": [0, 1, 0, 1]}, "keywords": ["_EMISSION"]})");
   test::WriteFile(dir_ / "materials/Bad.json", "{\n  \"color\": [1, \"red\", 0],\n  \"glow\": true\n}");
-  std::vector<std::string> errors;
+  Problems errors;
   auto glow = LoadMaterial(dir_ / "materials/Glow.json", errors);
-  ASSERT_TRUE(glow) << (errors.empty() ? "" : errors[0]);
+  ASSERT_TRUE(glow) << errors.Text();
   EXPECT_TRUE(glow->IsKeywordEnabled("_EMISSION"));
   EXPECT_EQ(glow->GetColor("_EmissionColor"), Color(0, 1, 0, 1));
   EXPECT_EQ(glow->color, Color(1, 1, 1, 1));
   EXPECT_FALSE(LoadMaterial(dir_ / "materials/Bad.json", errors));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_THAT(errors[0], HasSubstr("line 2: /color"));
-  EXPECT_THAT(errors[1], HasSubstr("line 3: /glow: unknown key"));
+  EXPECT_THAT(errors[0].ToString(), HasSubstr("Bad.json:2: /color/1: expected a number, got a text"));
+  EXPECT_THAT(errors[1].ToString(), HasSubstr("Bad.json:3: /glow: unknown key \"glow\" in a material"));
 
   auto r = LoadSceneText(R"({"format": 1, "objects": [{"id": "box", "name": "Box", "components": [
       {"type": "MeshFilter", "mesh": "Sphere"}, {"type": "MeshRenderer", "materials": ["Wood", "Floor"]},

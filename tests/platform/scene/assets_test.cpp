@@ -10,17 +10,11 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string Errors(const std::vector<std::string>& errors) {
-  std::string all;
-  for (auto& e : errors) all += e + "\n";
-  return all;
-}
-
 TEST_F(SceneTest, AssetsLoadOnceAndAreCachedUntilTheContentFolderChanges) {
   AssetDatabase& db = AssetDatabase::Get();
-  std::vector<std::string> errors;
+  Problems errors;
   auto click = db.Load<AudioClip>("click", errors);
-  ASSERT_TRUE(click) << Errors(errors);
+  ASSERT_TRUE(click) << errors.Text();
   EXPECT_EQ(click->name, "click");
   EXPECT_EQ(click->length, 0.5f);
 
@@ -29,30 +23,30 @@ TEST_F(SceneTest, AssetsLoadOnceAndAreCachedUntilTheContentFolderChanges) {
 
   test::WriteFile(content_ / "audio" / "ui" / "tap.json", R"({"length": 0.25})");
   auto tap = db.Load<AudioClip>("ui/tap", errors);
-  ASSERT_TRUE(tap) << Errors(errors);
+  ASSERT_TRUE(tap) << errors.Text();
   EXPECT_EQ(tap->length, 0.25f);
 
   auto other = dir_.path() / "other";
   test::WriteFile(other / "audio" / "click.json", R"({"length": 3})");
   SetContentRoot(other);
   auto reloaded = db.Load<AudioClip>("click", errors);
-  ASSERT_TRUE(reloaded) << Errors(errors);
+  ASSERT_TRUE(reloaded) << errors.Text();
   EXPECT_EQ(reloaded->length, 3.0f);
 
   auto memory = std::make_shared<AudioClip>();
   memory->length = 9;
   db.Add<AudioClip>("click", memory);
   EXPECT_EQ(db.Load<AudioClip>("click", errors), memory);
-  EXPECT_TRUE(errors.empty()) << Errors(errors);
+  EXPECT_TRUE(errors.empty()) << errors.Text();
 }
 
 TEST_F(SceneTest, FailedLoadsAreNotCached) {
-  std::vector<std::string> errors;
+  Problems errors;
   test::WriteFile(content_ / "audio" / "late.json", R"({"length": "long"})");
   EXPECT_FALSE(AssetDatabase::Get().Load<AudioClip>("late", errors));
   test::WriteFile(content_ / "audio" / "late.json", R"({"length": 1})");
   errors.clear();
-  EXPECT_TRUE(AssetDatabase::Get().Load<AudioClip>("late", errors)) << Errors(errors);
+  EXPECT_TRUE(AssetDatabase::Get().Load<AudioClip>("late", errors)) << errors.Text();
 }
 
 struct BadAsset {
@@ -72,9 +66,9 @@ TEST_P(BadAssetTest, IsRefusedWithAClearMessage) {
   const BadAsset& c = GetParam();
   if (*c.file) test::WriteFile(content_ / c.file, c.text);
   if (std::string_view(c.name) == "AmbiguousName") test::WriteFile(content_ / "audio" / "twice.json", "{}");
-  std::vector<std::string> errors;
+  Problems errors;
   EXPECT_FALSE(AssetDatabase::Get().Load(c.kind, c.asset, errors));
-  EXPECT_THAT(Errors(errors), HasSubstr(c.message));
+  EXPECT_THAT(errors.Text(), HasSubstr(c.message));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,18 +87,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "AudioClip \"twice\" is ambiguous: several files have that name "
                  "(twice.wav, twice.json)"},
         BadAsset{"NegativeLength", "AudioClip", "broken", "audio/broken.json", R"({"length": -1})",
-                 "line 1: /length: expected a length in seconds (0 or more), got -1"},
-        BadAsset{"UnknownKey", "AudioClip", "typo", "audio/typo.json", "{\"length\": 1,\n \"lenght\": 1}",
-                 R"(line 2: /lenght: unknown key "lenght" (expected length))"},
+                 "audio/broken.json:1: /length: -1 is out of range (at least 0)"},
+        BadAsset{
+            "UnknownKey", "AudioClip", "typo", "audio/typo.json", "{\"length\": 1,\n \"lenght\": 1}",
+            R"(audio/typo.json:2: /lenght: unknown key "lenght" in an audio clip (did you mean "length"?) (expected one of length))"},
         BadAsset{"DuplicateKeyInAsset", "AudioClip", "dup", "audio/dup.json",
-                 "{\"length\": 1,\n \"length\": 2}", R"(line 2: /length: duplicate key "length")"},
+                 "{\"length\": 1,\n \"length\": 2}", R"(audio/dup.json:2: /length: duplicate key "length")"},
         BadAsset{"NotAWave", "AudioClip", "noise", "audio/noise.wav", "RIFX....WAVE", "not a RIFF/WAVE file"},
         BadAsset{"BoneTwice", "Avatar", "dup", "avatars/dup.json", "{\"bones\": [\"Hips\",\n \"Hips\"]}",
-                 R"(line 2: /bones/1: bone "Hips" is listed twice)"},
+                 R"(avatars/dup.json:2: /bones/1: duplicate bone name "Hips")"},
         BadAsset{"NoBones", "Avatar", "empty", "avatars/empty.json", R"({"bones": []})",
-                 R"("bones" must be a non-empty array of bone names)"},
+                 R"(avatars/empty.json:1: /bones: an avatar needs at least one bone)"},
         BadAsset{"AvatarSyntax", "Avatar", "cut", "avatars/cut.json", "{\"bones\": [\"Hips\",\n",
-                 "line 2: /bones/1: syntax error while parsing value - unexpected end of input"}),
+                 "avatars/cut.json:2: /bones/1: syntax error while parsing value - unexpected end of input"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- clip lengths from audio file headers ----------------------------------------------------
@@ -159,13 +154,13 @@ class ClipFileTest : public SceneTest, public ::testing::WithParamInterface<Clip
 TEST_P(ClipFileTest, LengthComesFromTheHeader) {
   const ClipFile& c = GetParam();
   test::WriteFile(content_ / "audio" / c.file, c.bytes);
-  std::vector<std::string> errors;
+  Problems errors;
   auto clip = LoadAudioClip(content_ / "audio" / c.file, errors);
   if (*c.message) {
     EXPECT_FALSE(clip);
-    EXPECT_THAT(Errors(errors), HasSubstr(c.message));
+    EXPECT_THAT(errors.Text(), HasSubstr(c.message));
   } else {
-    ASSERT_TRUE(clip) << Errors(errors);
+    ASSERT_TRUE(clip) << errors.Text();
     EXPECT_NEAR(clip->length, c.length, 1e-6);
   }
 }
@@ -187,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneTest, AvatarListsItsBones) {
   test::WriteFile(content_ / "avatars" / "Kid.json", R"({"bones": ["Hips", "Spine", "Head"]})");
-  std::vector<std::string> errors;
+  Problems errors;
   auto kid = AssetDatabase::Get().Load<Avatar>("Kid", errors);
-  ASSERT_TRUE(kid) << Errors(errors);
+  ASSERT_TRUE(kid) << errors.Text();
   EXPECT_EQ(kid->name, "Kid");
   EXPECT_EQ(kid->bones, (std::vector<std::string>{"Hips", "Spine", "Head"}));
   EXPECT_EQ(kid->BoneIndex("Head"), 2);

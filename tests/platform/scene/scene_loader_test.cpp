@@ -58,7 +58,7 @@ const std::vector<BadCase>& BadCases() {
       {"NumberBeyondFloat", Wrap(Probe(R"("Offset": [0, 1e39, 0])")), 2, "/objects/0/components/0/Offset/1",
        "A", "SceneTestProbe", "Offset", "is out of range"},
       {"UnknownEnumName", Wrap(Probe(R"("Walking": "Fly")")), 2, "/objects/0/components/0/Walking", "A",
-       "SceneTestProbe", "Walking", R"(unknown name "Fly"; expected one of ["Walk","Run"])"},
+       "SceneTestProbe", "Walking", R"(unknown name "Fly"; expected one of Walk, Run)"},
       {"UnknownReference", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestProbe", "Target": {"ref": "ghost"}}]})"),
        3, "/objects/0/components/0/Target", "A", "SceneTestProbe", "Target", R"(unknown reference "ghost")"},
@@ -117,7 +117,7 @@ const std::vector<BadCase>& BadCases() {
       {"BadIdCharacters", Wrap(R"({"id": "a b", "name": "A"})"), 2, "/objects/0/id", "A", "", "",
        "an id must be a non-empty text of letters, digits"},
       {"LayerOutOfRange", Wrap(R"({"id": "a", "name": "A", "layer": 32})"), 2, "/objects/0/layer", "A", "",
-       "", R"("layer" must be an integer 0..31, got 32)"},
+       "", "32 is out of range 0..31"},
       {"EnabledOnPlainComponent", Wrap(Object(R"({"type": "SceneTestPlain", "enabled": false})")), 2,
        "/objects/0/components/0/enabled", "A", "SceneTestPlain", "enabled",
        R"("enabled" applies to behaviours only, and SceneTestPlain is not one)"},
@@ -141,7 +141,8 @@ const std::vector<BadCase>& BadCases() {
       {"MissingObjects", R"({"format": 1})", 1, "", "", "", "", R"(missing required key "objects")"},
       {"UnknownTopLevelKey", R"({"format": 1, "objects": [], "extra": true})", 1, "/extra", "", "", "",
        R"(unknown key "extra" in a scene file)"},
-      {"NotAnObject", "[]", 1, "", "", "", "", "a scene file must be a JSON object"},
+      {"NotAnObject", "[]", 1, "", "", "", "",
+       "expected a scene file (an object with \"format\" and \"objects\"), got an array"},
       {"SyntaxError", Wrap(R"({"id": "a" "name": "A"})"), 2, "/objects/0/id", "", "", "",
        "syntax error while parsing object"},
   };
@@ -159,7 +160,7 @@ TEST_P(BadSceneTest, ReportsOneLocatedProblemAndBuildsNothing) {
     for (auto& p : r.problems) all += p.ToString() + "\n";
     return all;
   }();
-  const SceneProblem& p = r.problems[0];
+  const Problem& p = r.problems[0];
   EXPECT_EQ(p.file, "bad.json");
   EXPECT_EQ(p.line, c.line);
   EXPECT_EQ(p.location, c.location);
@@ -194,7 +195,7 @@ TEST_F(SceneTest, EveryProblemIsReportedInFileOrder) {
   EXPECT_EQ(r.problems[1].line, 4);
   EXPECT_THAT(r.problems[1].message, HasSubstr("unknown component type"));
   EXPECT_EQ(r.problems[2].line, 5);
-  EXPECT_THAT(r.problems[2].message, HasSubstr("\"layer\""));
+  EXPECT_EQ(r.problems[2].location, "/objects/1/layer");
 }
 
 TEST_F(SceneTest, MissingFileIsAProblem) {
@@ -385,7 +386,7 @@ TEST_F(SceneTest, ProblemsStopAfterTheCap) {
   std::string keys;
   for (int i = 0; i < 1500; ++i) keys += ", \"k" + std::to_string(i) + "\": 0";
   SceneLoadResult r = LoadSceneText(Wrap(R"({"id": "a", "name": "A")" + keys + "}"), "noisy.json", "");
-  ASSERT_EQ(r.problems.size(), kSceneMaxProblems + 1);
+  ASSERT_EQ(r.problems.size(), kMaxProblems + 1);
   EXPECT_THAT(r.problems.back().message, HasSubstr("too many problems; stopped after the first 1000"));
 }
 

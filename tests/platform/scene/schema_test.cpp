@@ -134,7 +134,7 @@ TEST_F(SceneTest, ContentCheckListsEveryBrokenSceneAndAsset) {
                   d + "/audio/click.wav: AudioClip \"click\" is also given by click.json; a name must have "
                       "one file",
                   d + "/audio/click.wav: not a RIFF/WAVE file",
-                  d + "/avatars/Bad.json: line 1: /bones/1: bone \"Hips\" is listed twice",
+                  d + "/avatars/Bad.json:1: /bones/1: duplicate bone name \"Hips\"",
                   "component type SceneTestReservedField: field \"id\" cannot be set from scene files, "
                   "where a "
                   "component's \"type\", \"id\" and \"enabled\" keys are reserved; register it under "

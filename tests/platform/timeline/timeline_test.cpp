@@ -59,12 +59,6 @@ HL_TIMELINE_TRACK(TestLabelTrack, LabelClip, LabelMixer, SceneObject) {
   t.field("count", &LabelClip::count);
 }
 
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (auto& l : lines) out += l + "\n";
-  return out;
-}
-
 // Frame times are powers of two apart so clip edges fall exactly on frames.
 constexpr float kDt = 1.0f / 16.0f;
 
@@ -74,9 +68,9 @@ class TimelineTest : public test::EngineTest {
   ~TimelineTest() override { AssetDatabase::Get().Clear(); }
 
   Asset<TimelineAsset> Timeline(const std::string& name, const std::string& json) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseTimelineAsset(json, name, errors);
-    EXPECT_TRUE(asset && errors.empty()) << Join(errors);
+    EXPECT_TRUE(asset && errors.empty()) << errors.Text();
     AssetDatabase::Get().Add<TimelineAsset>(name, asset);
     return Asset<TimelineAsset>(name, asset);
   }
@@ -222,14 +216,14 @@ TEST_F(TimelineTest, ASignalThatStopsThePlayerEndsThePassAndHoldKeepsTheEnd) {
 }
 
 TEST_F(TimelineTest, AnimationClipsPlayTheirStateWhenReached) {
-  std::vector<std::string> errors;
+  Problems errors;
   auto controller = ParseAnimatorController(R"({"layers": [{"name": "Base",
       "defaultState": "Idle", "states": [
         {"name": "Idle", "clip": {"length": 1, "loop": true}},
         {"name": "Wave", "clip": {"length": 1, "loop": true}},
         {"name": "Bow", "clip": {"length": 1, "loop": true}}]}]})",
                                             "hero", errors);
-  ASSERT_TRUE(controller) << Join(errors);
+  ASSERT_TRUE(controller) << errors.Text();
   auto asset = Timeline("anim", R"({"tracks": [{"name": "Hero", "kind": "animation", "clips": [
       {"start": 0.125, "duration": 0.25, "state": "Wave"},
       {"start": 0.375, "duration": 0.25, "easeIn": 0.125, "state": "Bow"}]}]})");
@@ -321,38 +315,38 @@ TEST_F(TimelineTest, BadAssetsReportLocatedErrors) {
   const Case cases[] = {
       {R"({"tracks": [{"name": "a", "kind": "blah"}]})", "/tracks/0/kind: unknown track kind"},
       {R"({"tracks": [{"name": "a", "kind": "activation", "clips": [{"start": -1, "duration": 1}]}]})",
-       "/tracks/0/clips/0/start: \"start\" must be a non-negative"},
+       "/tracks/0/clips/0/start: -1 is out of range 0..10000000"},
       {R"({"tracks": [{"name": "a", "kind": "activation", "clips": [{"start": 0, "duration": 0}]}]})",
-       "/tracks/0/clips/0/duration: \"duration\" must be a positive"},
+       "/tracks/0/clips/0/duration: 0 is out of range (more than 0, at most 10000000)"},
       {R"({"tracks": [{"name": "a", "kind": "activation",
            "clips": [{"start": 0, "duration": 1, "easeIn": 0.75, "easeOut": 0.5}]}]})",
-       "line 2: /tracks/0/clips/0: easeIn + easeOut"},
+       "bad:2: /tracks/0/clips/0: easeIn + easeOut"},
       {R"({"tracks": [{"name": "a", "kind": "activation"}, {"name": "a", "kind": "activation"}]})",
-       "/tracks/1/name: two tracks are named \"a\""},
+       "/tracks/1/name: duplicate track name \"a\""},
       {R"({"tracks": [{"name": "a", "kind": "signal",
            "markers": [{"time": 1, "component": "NoSuchThing", "call": "Hit"}]}]})",
-       "line 2: /tracks/0/markers/0/component: unknown component type \"NoSuchThing\""},
+       "bad:2: /tracks/0/markers/0/component: unknown component type \"NoSuchThing\""},
       {R"({"tracks": [{"name": "a", "kind": "signal",
            "markers": [{"time": 1, "component": "TimelineProbe", "call": "Miss"}]}]})",
-       "/tracks/0/markers/0/call: TimelineProbe has no operation \"Miss\""},
+       "/tracks/0/markers/0/call: unknown operation \"Miss\" of TimelineProbe"},
       {R"({"tracks": [{"name": "a", "kind": "signal", "clips": []}]})",
        "/tracks/0/clips: signal tracks have \"markers\""},
       {R"({"tracks": [{"name": "a", "kind": "TestLabelTrack",
            "clips": [{"start": 0, "duration": 1, "fields": {"lable": "x"}}]}]})",
-       "/tracks/0/clips/0/fields/lable: TestLabelTrack clips have no field \"lable\""},
+       "/tracks/0/clips/0/fields/lable: unknown field \"lable\" of TestLabelTrack (did you mean \"label\"?)"},
       {R"({"tracks": [{"name": "a", "kind": "TestLabelTrack",
            "clips": [{"start": 0, "duration": 1, "fields": {"count": "two"}}]}]})",
        "/tracks/0/clips/0/fields/count: expected an integer"},
       {R"({"tracks": [{"name": "a", "kind": "animation", "clips": [{"start": 0, "duration": 1}]}]})",
-       "/tracks/0/clips/0: missing \"state\""},
+       "/tracks/0/clips/0: missing required key \"state\""},
       {R"({"duration": 1, "trakcs": []})", "/trakcs: unknown key \"trakcs\""},
-      {R"({"tracks": [)", "line 1"},
+      {R"({"tracks": [)", "bad:1: /tracks/0: syntax error"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseTimelineAsset(c.json, "bad", errors);
     EXPECT_FALSE(asset) << c.json;
-    EXPECT_THAT(Join(errors), HasSubstr(c.expected)) << c.json;
+    EXPECT_THAT(errors.Text(), HasSubstr(c.expected)) << c.json;
   }
 
   // Through the database the file is named too.
@@ -360,11 +354,11 @@ TEST_F(TimelineTest, BadAssetsReportLocatedErrors) {
                   "{\"tracks\": [\n  {\"name\": \"a\", \"kind\": \"nope\"}]}");
   const auto saved = ContentRoot();
   SetContentRoot(dir_ / "content");
-  std::vector<std::string> errors;
+  Problems errors;
   EXPECT_FALSE(AssetDatabase::Get().Load<TimelineAsset>("broken", errors));
   SetContentRoot(saved);
-  EXPECT_THAT(Join(errors), HasSubstr("broken.json"));
-  EXPECT_THAT(Join(errors), HasSubstr("line 2: /tracks/0/kind: unknown track kind \"nope\""));
+  EXPECT_THAT(errors.Text(), HasSubstr("broken.json"));
+  EXPECT_THAT(errors.Text(), HasSubstr("broken.json:2: /tracks/0/kind: unknown track kind \"nope\""));
 }
 
 TEST_F(TimelineTest, AJumpAppliesAtOnceAndTheNextFrameFiresOnlyRetroactiveMarkersItPassed) {
