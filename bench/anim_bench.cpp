@@ -47,11 +47,11 @@ struct Crowd {
 };
 
 Crowd MakeCrowd(bool ik) {
-  std::vector<std::string> errors;
+  Problems errors;
   auto avatar = AssetDatabase::Get().Load<Avatar>("Default", errors);
   auto controller = AssetDatabase::Get().Load<AnimatorControllerAsset>("Townsfolk", errors);
   if (!avatar || !controller) {
-    for (auto& e : errors) fmt::print(stderr, "{}\n", e);
+    fmt::print(stderr, "{}\n", errors.Text());
     std::exit(1);
   }
   SceneObject* floor = SceneObject::Create("Floor");
