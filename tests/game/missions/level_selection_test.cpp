@@ -53,7 +53,7 @@ class LevelSelectionTest : public test::EngineTest {
     screen->loading = SceneObject::Create("Loading");
     screen->loading->SetActive(false);
     screen->LoadingText = SceneObject::Create("Percent", &screen->loading->transform())->AddComponent<Text>();
-    std::vector<std::string> errors;
+    Problems errors;
     screen->ButtonSound = {"click", AssetDatabase::Get().Load<AudioClip>("click", errors)};
     Frames(1);
   }
