@@ -31,7 +31,7 @@ class InteractionTest : public EngineTest {
   void LoadObjects(const std::string& objects) {
     SceneLoadResult r =
         LoadSceneText(R"({"format": 1, "objects": )" + objects + "}", "fixture.json", "Fixture");
-    for (const SceneProblem& p : r.problems) ADD_FAILURE() << p.ToString();
+    for (const Problem& p : r.problems) ADD_FAILURE() << p.ToString();
     ASSERT_TRUE(r.ok());
     engine().ReplaceActiveScene(std::move(r.scene));
   }

@@ -42,7 +42,7 @@ class PropsTest : public test::EngineTest {
   PropsTest() {
     std::string states = R"({"name": "Idle"})";
     for (const char* s : kPropStates) states += std::string(R"(, {"name": ")") + s + R"("})";
-    std::vector<std::string> errors;
+    Problems errors;
     auto asset = ParseAnimatorController(
         R"({"parameters": [], "layers": [{"name": "Base", "defaultState": "Idle", "states": [)" + states +
             "]}]}",
