@@ -249,8 +249,9 @@ TEST_F(AdFacadeTest, RequestsAreRoutedByTheStoredFlagsAndWhatIsReady) {
     EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
     // An interstitial request always puts the fallback's top banner up again.
     EXPECT_EQ(Called(AdService::Get().fallback(), {"Load", "banner_top", ""}), !c.rewarded);
-    if (c.rewarded && c.pop == 0)  // and a refused rewarded request loads nothing either
+    if (c.rewarded && c.pop == 0) {  // and a refused rewarded request loads nothing either
       EXPECT_FALSE(Called(AdService::Get().fallback(), {"Load", "rewarded", ""}));
+    }
   }
 }
 
