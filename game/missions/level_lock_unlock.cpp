@@ -25,13 +25,13 @@ void LevelLockUnlock::Start() {
     if (levels[i]) LockUnlockLevel(static_cast<int>(i));
 }
 
-#ifdef HL_DEV_TOOLS
 void LevelLockUnlock::Update() {
+#ifdef HL_DEV_TOOLS
   if (!TouchInput::GetKeyDown(Key::K)) return;
   Settings().DeleteAll();
   Log("All stored settings were deleted");
-}
 #endif
+}
 
 void LevelLockUnlock::LockUnlockLevel(int index) {
   SceneObject* level = index >= 0 && index < static_cast<int>(levels.size()) ? levels[index].get() : nullptr;

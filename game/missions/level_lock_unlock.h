@@ -16,9 +16,9 @@ class LevelLockUnlock : public Behaviour {
 
   void OnEnable() override;
   void Start() override;
-#ifdef HL_DEV_TOOLS
+  // Always declared, so every build registers the same hooks; the erase key exists only in
+  // development builds.
   void Update() override;
-#endif
 
   void LockUnlockLevel(int index);
 };
