@@ -8,9 +8,31 @@ endfunction()
 
 # Links a static library of self-registering components without losing its registrars.
 # hl_game brings hl_platform (also whole) with it; link each of them only this way.
-function(hl_link_whole target lib)
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+# With HL_SHARED_LIBS the libraries are shared objects instead: every registrar in them runs when
+# they load, and each test executable's link stays small (dev and sanitizer builds link dozens).
+function(hl_whole_link_item out lib)
+  if(HL_SHARED_LIBS)
+    set(${out} ${lib} PARENT_SCOPE)
+  else()
+    set(${out} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>" PARENT_SCOPE)
+  endif()
 endfunction()
+
+function(hl_link_whole target lib)
+  hl_whole_link_item(item ${lib})
+  target_link_libraries(${target} PRIVATE ${item})
+  if(HL_SHARED_LIBS)
+    # Nothing may drop a library whose only use is its registrars.
+    target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+  endif()
+endfunction()
+
+# The type of hl_platform and hl_game.
+if(HL_SHARED_LIBS)
+  set(HL_LIBRARY_TYPE SHARED)
+else()
+  set(HL_LIBRARY_TYPE STATIC)
+endif()
 
 # One test executable per folder under tests/<layer>/<area>.
 function(hl_add_test_folder dir name)
