@@ -1,6 +1,7 @@
 // homelife-run SCENE: loads a scene headless, runs it at a fixed frame time for a number of
 // frames (or until the game quits), optionally driven by an input script, printing the log.
-// A run that wrote any error line fails unless --allow-errors is given. --watch prints what
+// A run that wrote any error line fails unless --allow-errors is given; a script entry with
+// "end" stops the run, and a run cut off while the script still waits fails. --watch prints what
 // the player would see of some objects, on the frames where it changes.
 #include "apps/common/app_cli.h"
 #include "platform/ads/ad_service.h"
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
   bool mobile = false, allowErrors = false;
   std::vector<std::string> watch;
   cli.add_option("scene", scene, "Scene name (any letter case), e.g. GamePlay")->required();
-  cli.add_option("-n,--frames", frames, "Frames to run (stops earlier when the game quits)")
+  cli.add_option("-n,--frames", frames,
+                 "Frames to run (stops earlier when the game quits or the input script ends)")
       ->check(app::WholeNumber(0, 100000000));
   cli.add_option("--dt", dt, "Fixed frame time in seconds")->check(app::NumberIn(0.0001, 1));
   cli.add_option("--settings", settings, "Settings folder (default: the user's data folder)");
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
   int ran = 0;
   for (; ran < frames && !engine.application().quitRequested(); ++ran) {
     if (script) script->Apply(engine, engine.time().frameCount + 1);
+    if (script && script->ended()) break;
     engine.Frame(dt);
     if (!watcher) continue;
     watcher->Sample(engine.time().frameCount, changes);
@@ -100,6 +103,9 @@ int main(int argc, char** argv) {
   }
   hl::Logf("{}: {} frames of '{}' ({:.2f} s of game time)", kTool, ran, engine.activeScene().name(),
            engine.time().time);
+  // A script cut off while waiting did not see what it waited for.
+  if (auto waiting = script ? script->waitingOn() : std::nullopt)
+    hl::LogErrorf("{}: the run ended after {} frames while {}", kTool, ran, *waiting);
   if (const size_t errors = hl::LogCount(hl::LogLevel::Error); errors > 0 && !allowErrors) {
     app::Problem(kTool, fmt::format("{} error line(s) written during the run; failing (--allow-errors "
                                     "accepts them)",

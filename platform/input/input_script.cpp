@@ -31,8 +31,8 @@ constexpr int64_t kMaxFingerId = 1000000;
 constexpr uint64_t kMaxFrame = uint64_t{1} << 53;
 
 const char* const kEntryKeys =
-    "frame, comment, screen, mode, press, release, tap, mouse, mouseBy, mouseDown, mouseUp, "
-    "scroll, click, "
+    "frame, after, waitFor, timeout, end, comment, screen, mode, press, release, tap, mouse, mouseBy, "
+    "mouseDown, mouseUp, scroll, click, "
     "clickObject, touch, touchObject, axis, buttonDown, buttonUp, buttonTap";
 
 class Parser {
@@ -53,6 +53,7 @@ class Parser {
 
   std::vector<std::string> problems;
   std::vector<Action> actions;
+  std::vector<InputScript::Step> steps;
 
  private:
   void Problem(std::string text) { problems.push_back(std::move(text)); }
@@ -64,10 +65,11 @@ class Parser {
     Problem(where + ": " + message);
   }
 
+  // `frame` is the entry's frame or the one after it (the second half of a tap).
   Action Make(Kind kind, uint64_t frame) {
     Action a;
     a.kind = kind;
-    a.frame = frame;
+    a.offset = frame - frame_;
     a.entry = entry_;
     return a;
   }
@@ -177,19 +179,97 @@ class Parser {
   void Entry(const Json& e, size_t index) {
     entry_ = index;
     frameKnown_ = false;
+    frame_ = 0;
     if (!e.is_object()) return Error("", "an entry must be an object, got " + JsonTypeName(e));
-    if (!e.contains("frame"))
-      return Error("", "an entry needs a \"frame\" (the frame number it acts in, from 1)");
-    auto f = Integer("frame", e["frame"], 1, static_cast<int64_t>(kMaxFrame));
-    if (!f) return;
-    frame_ = static_cast<uint64_t>(*f);
-    frameKnown_ = true;
+    if (!e.contains("frame") && !e.contains("after") && !e.contains("waitFor"))
+      return Error("",
+                   "an entry needs a \"frame\" (the frame number it acts in, from 1), an \"after\" "
+                   "(frames after the entry before) or a \"waitFor\"");
+    InputScript::Step step;
+    step.entry = index;
+    step.timeout = InputScript::kDefaultTimeout;
+    if (e.contains("frame")) {
+      auto f = Integer("frame", e["frame"], 1, static_cast<int64_t>(kMaxFrame));
+      if (!f) return;
+      frame_ = static_cast<uint64_t>(*f);
+      frameKnown_ = true;
+      if (frame_ < lastFrame_)
+        Error("frame", fmt::format("{} comes before frame {} of entry {}; entries act in file order", frame_,
+                                   lastFrame_, lastFrameEntry_));
+      lastFrame_ = frame_, lastFrameEntry_ = index;
+      step.frame = frame_;
+    }
+    if (e.contains("after")) {
+      if (auto n = Integer("after", e["after"], 0, static_cast<int64_t>(kMaxFrame))) step.after = *n;
+    }
+    if (e.contains("waitFor")) step.waitFor = WaitFor(e["waitFor"]);
+    if (e.contains("timeout")) {
+      if (!e.contains("waitFor")) Error("timeout", "only an entry with \"waitFor\" has a timeout");
+      if (auto n = Integer("timeout", e["timeout"], 1, static_cast<int64_t>(kMaxFrame))) step.timeout = *n;
+    }
+    if (e.contains("end")) {
+      if (!e["end"].is_boolean()) Error("end", "expected true or false, got " + JsonTypeName(e["end"]));
+      step.end = e["end"].is_boolean() && e["end"].get<bool>();
+    }
+    step.firstAction = actions.size();
     for (auto it = e.begin(); it != e.end(); ++it) Field(it.key(), it.value());
+    step.actionCount = actions.size() - step.firstAction;
+    steps.push_back(std::move(step));
+  }
+
+  std::optional<InputScript::Condition> WaitFor(const Json& v) {
+    using C = InputScript::Condition;
+    static const std::pair<const char*, C::Kind> kinds[] = {{"active", C::Kind::Active},
+                                                            {"inactive", C::Kind::Inactive},
+                                                            {"log", C::Kind::Log},
+                                                            {"label", C::Kind::Label}};
+    const char* usage =
+        "expected {\"active\": path}, {\"inactive\": path}, {\"log\": line} or {\"label\": path, "
+        "\"text\": text}";
+    if (!v.is_object()) {
+      Error("waitFor", std::string(usage) + ", got " + JsonTypeName(v));
+      return std::nullopt;
+    }
+    std::optional<C> c;
+    for (const auto& [key, kind] : kinds) {
+      if (!v.contains(key)) continue;
+      if (c) {
+        Error("waitFor", std::string("waits for one thing; ") + usage);
+        return std::nullopt;
+      }
+      const Json& name = v[key];
+      if (!name.is_string() || name.get<std::string>().empty()) {
+        Error(std::string("waitFor.") + key, "expected a non-empty text, got " + JsonTypeName(name));
+        return std::nullopt;
+      }
+      c = C{kind, name.get<std::string>(), {}};
+    }
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      const bool known = it.key() == "text" || std::any_of(std::begin(kinds), std::end(kinds),
+                                                           [&](auto& k) { return it.key() == k.first; });
+      if (!known) Error("waitFor." + it.key(), std::string("unknown key; ") + usage);
+    }
+    if (!c) {
+      Error("waitFor", usage);
+      return std::nullopt;
+    }
+    if (c->kind == C::Kind::Label) {
+      if (!v.contains("text") || !v["text"].is_string()) {
+        Error("waitFor.text", "a wait on a label needs the \"text\" it should show");
+        return std::nullopt;
+      }
+      c->text = v["text"].get<std::string>();
+    } else if (v.contains("text")) {
+      Error("waitFor.text", "only a wait on a \"label\" has a text");
+    }
+    return c;
   }
 
   void Field(const std::string& key, const Json& v) {
     const uint64_t f = frame_;
-    if (key == "frame" || key == "comment") return;
+    if (key == "frame" || key == "after" || key == "waitFor" || key == "timeout" || key == "end" ||
+        key == "comment")
+      return;
     if (key == "press" || key == "release" || key == "tap") {
       auto keys = Keys(key, v);
       if (!keys) return;
@@ -370,8 +450,10 @@ class Parser {
 
   std::string file_;
   size_t entry_ = 0;
-  uint64_t frame_ = 0;
+  uint64_t frame_ = 0;  // the entry's frame, 0 when it gives none
   bool frameKnown_ = false;
+  uint64_t lastFrame_ = 0;  // the latest frame an earlier entry named
+  size_t lastFrameEntry_ = 0;
 };
 
 std::string JoinProblems(const std::vector<std::string>& problems) {
@@ -412,8 +494,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
   InputScript script;
   script.fileName_ = fileName;
   script.actions_ = std::move(parser.actions);
-  std::stable_sort(script.actions_.begin(), script.actions_.end(),
-                   [](const Action& a, const Action& b) { return a.frame < b.frame; });
+  script.steps_ = std::move(parser.steps);
   error.clear();
   return script;
 }
@@ -441,13 +522,98 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, 
   return Parse(text.str(), name, error);
 }
 
+uint64_t InputScript::lastFrame() const {
+  uint64_t last = 0;
+  for (const Step& s : steps_) {
+    if (!s.frame) continue;
+    uint64_t f = s.frame;
+    for (size_t i = 0; i < s.actionCount; ++i) f = std::max(f, s.frame + actions_[s.firstAction + i].offset);
+    last = std::max(last, f);
+  }
+  return last;
+}
+
+std::string InputScript::Describe(const Condition& c) const {
+  switch (c.kind) {
+    case Condition::Kind::Active:
+      return fmt::format("an active object named \"{}\"", c.name);
+    case Condition::Kind::Inactive:
+      return fmt::format("no active object named \"{}\"", c.name);
+    case Condition::Kind::Log:
+      return fmt::format("the log line \"{}\"", c.name);
+    case Condition::Kind::Label:
+      return fmt::format("\"{}\" to show \"{}\"", c.name, c.text);
+  }
+  return {};
+}
+
+bool InputScript::Holds(const Engine& engine, const Condition& c) const {
+  switch (c.kind) {
+    case Condition::Kind::Active:
+      return !SceneObject::FindAllByPath(c.name).empty();
+    case Condition::Kind::Inactive:
+      return SceneObject::FindAllByPath(c.name).empty();
+    case Condition::Kind::Log:
+      return log_->Contains(c.name);
+    case Condition::Kind::Label: {
+      const ScreenLocator* locator = engine.system<ScreenLocator>();
+      if (!locator) return false;
+      for (SceneObject* o : SceneObject::FindAllByPath(c.name))
+        if (locator->LabelTextOf(*o) == c.text) return true;
+      return false;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> InputScript::waitingOn() const {
+  if (ended_ || nextStep_ >= steps_.size() || !steps_[nextStep_].waitFor) return std::nullopt;
+  const Step& s = steps_[nextStep_];
+  return fmt::format("{}: entry {} waits for {}", fileName_, s.entry, Describe(*s.waitFor));
+}
+
 void InputScript::Apply(Engine& engine, uint64_t frame) {
+  if (!engine.system<Input>()) return LogErrorf("{}: the engine has no input to feed", fileName_);
+  // Second halves of taps and clicks fed by earlier entries.
+  while (nextPending_ < pending_.size() && pending_[nextPending_].first <= frame) {
+    const auto [due, action] = pending_[nextPending_++];
+    Feed(engine, actions_[action], due - 1);
+  }
+  if (nextPending_ == pending_.size()) pending_.clear(), nextPending_ = 0;
+  while (!ended_ && nextStep_ < steps_.size()) {
+    const Step& s = steps_[nextStep_];
+    // A wait starts looking a frame after the entry before acted, so it sees what that did.
+    const uint64_t after = std::max<uint64_t>(s.after, s.waitFor && nextStep_ > 0 ? 1 : 0);
+    if (frame < std::max(s.frame, lastActed_ + after)) return;
+    if (s.waitFor && !Holds(engine, *s.waitFor)) {
+      if (!waitStart_) waitStart_ = frame;
+      if (frame - waitStart_ >= s.timeout) {
+        LogErrorf("{}: entry {} (frame {}), \"waitFor\": waited {} frames for {}; the script stops here",
+                  fileName_, s.entry, frame, s.timeout, Describe(*s.waitFor));
+        ended_ = true;
+      }
+      return;
+    }
+    waitStart_ = 0;
+    lastActed_ = frame;
+    log_->Clear();
+    ++nextStep_;
+    for (size_t i = s.firstAction; i < s.firstAction + s.actionCount; ++i) {
+      if (actions_[i].offset == 0)
+        Feed(engine, actions_[i], frame);
+      else
+        pending_.emplace_back(frame + actions_[i].offset, i);
+    }
+    if (s.end) ended_ = true;
+  }
+}
+
+// `frame` is the frame the action's entry acted in, for messages.
+void InputScript::Feed(Engine& engine, const Action& a, uint64_t frame) {
   Input* input = engine.system<Input>();
-  if (!input) return LogErrorf("{}: the engine has no input to feed", fileName_);
   const ScreenLocator* locator = engine.system<ScreenLocator>();
-  while (next_ < actions_.size() && actions_[next_].frame <= frame) {
-    const Action& a = actions_[next_++];
-    auto where = [&] { return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, a.frame); };
+  {
+    auto where = [&] { return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, frame); };
     auto objectCentre = [&](const char* key) -> std::optional<glm::vec2> {
       const std::vector<SceneObject*> found = SceneObject::FindAllByPath(a.name);
       if (found.empty()) {

@@ -3,8 +3,10 @@
 // (format in platform/input/README.md). Everything is checked when the script loads, and
 // every problem is reported with the file, the entry and the key. Apply(engine, f) feeds what
 // is due by frame f (call it just before running frame f); objects named by clickObject and
-// touchObject are looked up at that moment.
+// touchObject are looked up at that moment. Entries act in file order; one may wait for a
+// condition (an object active, a log line, a label's text) instead of naming its frame.
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 #include <glm/glm.hpp>
 
@@ -42,7 +44,7 @@ struct InputScriptAction {
     TouchAtObject,
     LiftAtObject
   };
-  uint64_t frame = 0;
+  uint64_t offset = 0;  // frames after its entry acts: 0, or 1 for the second half of a tap
   Kind kind = Kind::PressKey;
   size_t entry = 0;  // 1-based, for messages
   int key = 0;       // a Key, a mouse button, a finger id, a width or a mode
@@ -54,9 +56,32 @@ struct InputScriptAction {
   std::shared_ptr<bool> resolved;
 };
 
+// What an entry may wait for before it acts.
+struct InputScriptCondition {
+  enum class Kind { Active, Inactive, Log, Label };
+  Kind kind = Kind::Active;
+  std::string name;  // object path, or the log line
+  std::string text;  // the label's text
+};
+
+// One entry: when it acts (after its frame, `after` frames after the entry before, then once
+// its condition holds) and the actions it feeds.
+struct InputScriptStep {
+  size_t entry = 0;    // 1-based, for messages
+  uint64_t frame = 0;  // 0: no frame given
+  uint64_t after = 0;
+  std::optional<InputScriptCondition> waitFor;
+  uint64_t timeout = 0;  // frames a wait may take
+  bool end = false;
+  size_t firstAction = 0, actionCount = 0;
+};
+
 class InputScript {
  public:
   using Action = InputScriptAction;
+  using Condition = InputScriptCondition;
+  using Step = InputScriptStep;
+  static constexpr uint64_t kDefaultTimeout = 3600;
   static constexpr uintmax_t kMaxFileBytes = 16u << 20;
   static constexpr int kDefaultTouchObjectFinger = 10;
 
@@ -66,19 +91,35 @@ class InputScript {
   static std::optional<InputScript> Parse(std::string_view text, const std::string& fileName,
                                           std::string& error);
 
-  // Feeds everything due by `frame` that was not fed yet, in frame and file order.
+  // Feeds everything due by `frame` that was not fed yet, in file order.
   void Apply(Engine& engine, uint64_t frame);
   // Every action has been fed.
-  bool finished() const { return next_ >= actions_.size(); }
-  // The last frame that has something to feed (0 for an empty script).
-  uint64_t lastFrame() const { return actions_.empty() ? 0 : actions_.back().frame; }
+  bool finished() const { return nextStep_ >= steps_.size() && nextPending_ >= pending_.size(); }
+  // An entry with "end" acted, or a wait timed out (with an error line): the run should stop.
+  bool ended() const { return ended_; }
+  // The entry a run that stops now is still waiting on, if any.
+  std::optional<std::string> waitingOn() const;
+  // The last frame named by an entry, with its second halves (0 for an empty script).
+  uint64_t lastFrame() const;
   size_t actionCount() const { return actions_.size(); }
 
  private:
   InputScript() = default;
+  void Feed(Engine& engine, const Action& a, uint64_t frame);
+  bool Holds(const Engine& engine, const Condition& c) const;
+  std::string Describe(const Condition& c) const;
+
   std::string fileName_;
   std::vector<Action> actions_;
-  size_t next_ = 0;
+  std::vector<Step> steps_;
+  size_t nextStep_ = 0;
+  uint64_t lastActed_ = 0;  // the frame the previous entry acted in
+  uint64_t waitStart_ = 0;  // the frame the current entry began waiting (0: not yet)
+  std::vector<std::pair<uint64_t, size_t>> pending_;  // second halves: frame, action
+  size_t nextPending_ = 0;
+  bool ended_ = false;
+  // Lines written since the previous entry acted, for waits on a log line.
+  std::unique_ptr<LogCapture> log_ = std::make_unique<LogCapture>();
 };
 
 }  // namespace hl

@@ -6,6 +6,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -227,6 +228,12 @@ void UISystem::Up(int id, glm::vec2 position, bool canceled) {
 std::optional<glm::vec2> UISystem::ScreenCentreOf(const SceneObject& object) const {
   if (!RootCanvasOf(object)) return std::nullopt;
   return ScreenRectOf(object).center();
+}
+
+std::optional<std::string> UISystem::LabelTextOf(const SceneObject& object) const {
+  const Text* label = object.GetComponent<Text>();
+  if (!label) return std::nullopt;
+  return label->text();
 }
 
 void UISystem::OnFrameBegin() {

@@ -58,6 +58,7 @@ class UISystem final : public EngineSystem, public ScreenLocator {
 
   void OnFrameBegin() override;
   std::optional<glm::vec2> ScreenCentreOf(const SceneObject& object) const override;
+  std::optional<std::string> LabelTextOf(const SceneObject& object) const override;
 
   // Canvas bookkeeping, from Canvas::OnEnable / OnDisable.
   void AddCanvas(Canvas* canvas);

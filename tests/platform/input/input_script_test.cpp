@@ -6,6 +6,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
@@ -139,6 +140,58 @@ TEST_F(InputScriptTest, ClickObjectMatchingSeveralObjectsNamesThemAndClicksNone)
   EXPECT_EQ(clicks[0], 1);
 }
 
+TEST_F(InputScriptTest, WaitsActWhenTheirConditionHoldsAndTimeOutWithAnError) {
+  SceneObject* canvas = SceneObject::Create("HUD");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();
+  SceneObject* panel = SceneObject::Create("Panel", &canvas->transform());
+  panel->AddComponent<RectTransform>();
+  panel->SetActive(false);
+  Text* cash = SceneObject::Create("Cash", &canvas->transform())->AddComponent<Text>();
+  cash->gameObject().AddComponent<RectTransform>();
+  InputScript s = Parse(R"([
+    {"frame": 2, "press": "a"},
+    {"waitFor": {"active": "HUD/Panel"}, "tap": "b"},
+    {"after": 3, "press": "c"},
+    {"waitFor": {"log": "paid"}, "press": "d"},
+    {"waitFor": {"label": "Cash", "text": "$100"}, "press": "e"},
+    {"waitFor": {"inactive": "Panel"}, "timeout": 5, "press": "f"},
+    {"after": 1, "press": "g"}
+  ])");
+  Run(s, 5);
+  EXPECT_TRUE(Input::GetKey(Key::A));
+  EXPECT_FALSE(Input::GetKey(Key::B));
+  panel->SetActive(true);
+  Run(s, 1);  // frame 6 sees the panel
+  EXPECT_TRUE(Input::GetKeyDown(Key::B));
+  Run(s, 1);
+  EXPECT_TRUE(Input::GetKeyUp(Key::B));
+  Run(s, 1);
+  EXPECT_FALSE(Input::GetKey(Key::C));
+  Run(s, 1);  // frame 9: three after the wait
+  EXPECT_TRUE(Input::GetKeyDown(Key::C));
+  Log("paid");  // after the entry before acted, so it counts
+  Run(s, 1);
+  EXPECT_TRUE(Input::GetKey(Key::D));
+  cash->setText("$100");
+  Run(s, 2);
+  EXPECT_TRUE(Input::GetKey(Key::E));
+  EXPECT_FALSE(s.ended());
+  EXPECT_THAT(*s.waitingOn(), HasSubstr("entry 6 waits for no active object named \"Panel\""));
+  Run(s, 8);  // the panel stays up: the wait gives up after five frames and the script ends
+  EXPECT_TRUE(s.ended());
+  EXPECT_FALSE(Input::GetKey(Key::F));
+  EXPECT_FALSE(Input::GetKey(Key::G));
+  EXPECT_THAT(log_.texts(LogLevel::Error),
+              ElementsAre(HasSubstr("play.json: entry 6 (frame 17), \"waitFor\": waited 5 frames for no "
+                                    "active object named \"Panel\"; the script stops here")));
+
+  InputScript ends = Parse(R"([{"frame": 2, "end": true}, {"frame": 3, "press": "h"}])");
+  Run(ends, 4);
+  EXPECT_TRUE(ends.ended());
+  EXPECT_FALSE(Input::GetKey(Key::H));
+}
+
 TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
   std::string error;
   auto s = InputScript::Parse(R"([
@@ -148,7 +201,9 @@ TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
     {"frame": 2, "mouse": [1], "mouseDown": 3, "jump": true},
     {"frame": 3, "touch": {"down": {"id": 0}, "wiggle": {}}},
     {"frame": 4, "axis": {"Horizontal": "left"}, "mode": "tablet"},
-    7
+    7,
+    {"frame": 3, "waitFor": {"active": "A", "log": "x"}, "end": 1},
+    {"after": -1, "waitFor": {"label": "Cash"}, "timeout": 0}
   ])",
                               "bad.json", error);
   EXPECT_FALSE(s);
@@ -160,17 +215,25 @@ TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
   }
   EXPECT_THAT(
       lines,
-      ElementsAre(HasSubstr("bad.json: entry 1 (frame 1), \"press\": unknown key name \"ww\""),
-                  "bad.json: entry 2: an entry needs a \"frame\" (the frame number it acts in, from 1)",
-                  "bad.json: entry 3, \"frame\": 0 is outside 1..9007199254740992",
-                  "bad.json: entry 4 (frame 2), \"mouse\": expected [x, y], got an array",
-                  "bad.json: entry 4 (frame 2), \"mouseDown\": 3 is outside 0..2",
-                  HasSubstr("bad.json: entry 4 (frame 2), \"jump\": unknown key; an entry has frame,"),
-                  HasSubstr("bad.json: entry 5 (frame 3), \"touch.wiggle\": unknown touch phase"),
-                  "bad.json: entry 5 (frame 3), \"touch.down\": needs \"pos\": [x, y]",
-                  "bad.json: entry 6 (frame 4), \"axis.Horizontal\": expected a number, got a text",
-                  HasSubstr("bad.json: entry 6 (frame 4), \"mode\": expected \"auto\", \"desktop\""),
-                  "bad.json: entry 7: an entry must be an object, got an integer"));
+      ElementsAre(
+          HasSubstr("bad.json: entry 1 (frame 1), \"press\": unknown key name \"ww\""),
+          HasSubstr("bad.json: entry 2: an entry needs a \"frame\" (the frame number it acts in, from 1)"),
+          "bad.json: entry 3, \"frame\": 0 is outside 1..9007199254740992",
+          "bad.json: entry 4 (frame 2), \"mouse\": expected [x, y], got an array",
+          "bad.json: entry 4 (frame 2), \"mouseDown\": 3 is outside 0..2",
+          HasSubstr("bad.json: entry 4 (frame 2), \"jump\": unknown key; an entry has frame,"),
+          HasSubstr("bad.json: entry 5 (frame 3), \"touch.wiggle\": unknown touch phase"),
+          "bad.json: entry 5 (frame 3), \"touch.down\": needs \"pos\": [x, y]",
+          "bad.json: entry 6 (frame 4), \"axis.Horizontal\": expected a number, got a text",
+          HasSubstr("bad.json: entry 6 (frame 4), \"mode\": expected \"auto\", \"desktop\""),
+          "bad.json: entry 7: an entry must be an object, got an integer",
+          "bad.json: entry 8 (frame 3), \"frame\": 3 comes before frame 4 of entry 6; entries act in "
+          "file order",
+          HasSubstr("bad.json: entry 8 (frame 3), \"waitFor\": waits for one thing;"),
+          "bad.json: entry 8 (frame 3), \"end\": expected true or false, got an integer",
+          "bad.json: entry 9, \"after\": -1 is outside 0..9007199254740992",
+          "bad.json: entry 9, \"waitFor.text\": a wait on a label needs the \"text\" it should show",
+          "bad.json: entry 9, \"timeout\": 0 is outside 1..9007199254740992"));
 }
 
 TEST_F(InputScriptTest, UnreadableFilesAreNamedInTheError) {
