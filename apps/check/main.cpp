@@ -1,8 +1,9 @@
 // homelife-check [DIR]: builds every scene and loads every asset under a content folder
 // without running the game, prints each problem on its own line and a summary, and exits
-// non-zero on any problem. Also prints or writes the scene file schema and writes the
-// component reference (both checked for drift). Problems go to
-// stderr, the summary and what was written to stdout.
+// non-zero on any problem (a data file not in the canonical layout is one). Also prints or
+// writes the scene file schema and writes the component reference (both checked for drift),
+// and puts data files into the canonical layout (--format). Problems go to stderr, the
+// summary and what was written to stdout.
 #include "apps/common/app_cli.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -10,6 +11,7 @@
 #include "platform/io/safe_file.h"
 #include "platform/scene/component_reference.h"
 #include "platform/scene/content_check.h"
+#include "platform/scene/json_format.h"
 #include "platform/scene/scene_schema.h"
 
 #include <fmt/format.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -56,21 +59,45 @@ std::string ReadText(const std::filesystem::path& p) {
 int main(int argc, char** argv) {
   namespace app = hl::app;
   CLI::App cli{"Checks the game's scenes and assets without running them.", kTool};
-  std::string dirArg;
-  bool printSchema = false, writeSchema = false, writeReference = false;
-  cli.add_option("DIR", dirArg, "content folder (default: found from the executable's folder)")
-      ->check(CLI::ExistingDirectory);
+  std::vector<std::string> pathArgs;
+  bool printSchema = false, writeSchema = false, writeReference = false, format = false, formatCheck = false;
+  cli.add_option("DIR", pathArgs,
+                 "content folder (default: found from the executable's folder); with --format, the files "
+                 "and folders to format")
+      ->check(CLI::ExistingPath);
   cli.add_flag("--schema", printSchema, "print the JSON Schema of scene files");
   cli.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
   cli.add_flag("--write-reference", writeReference,
                "write DIR/schema/components.md, the component reference for level designers");
+  cli.add_flag("--format", format,
+               "rewrite every .json file under the given files and folders (default: the content folder) "
+               "in the canonical layout");
+  cli.add_flag("--check", formatCheck, "with --format: change nothing, name the files not in the layout")
+      ->needs("--format");
   app::Describe(cli);
   if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
-  const std::filesystem::path dir = dirArg.empty() ? hl::ContentRoot() : std::filesystem::path(dirArg);
-  if (dir.empty()) {
+  if (!format &&
+      (pathArgs.size() > 1 || (pathArgs.size() == 1 && !std::filesystem::is_directory(pathArgs[0])))) {
+    app::Problem(kTool, "give one content folder (files and several paths are for --format)");
+    return app::kExitBadCommand;
+  }
+  const std::filesystem::path dir = pathArgs.empty() ? hl::ContentRoot() : std::filesystem::path(pathArgs[0]);
+  if (dir.empty() && !(format && !pathArgs.empty())) {
     app::Problem(kTool, "no content folder found from the executable's folder; give DIR");
     return app::kExitFailed;
+  }
+  if (format) {
+    std::vector<std::filesystem::path> paths(pathArgs.begin(), pathArgs.end());
+    if (paths.empty()) paths.push_back(dir);
+    const hl::JsonFormatReport r = hl::FormatJsonFiles(paths, !formatCheck);
+    for (const hl::Problem& p : r.problems) std::cerr << p.ToString() << "\n";
+    for (const auto& f : r.changed)
+      (formatCheck ? std::cerr : std::cout)
+          << f.string() << (formatCheck ? ": not in the canonical layout\n" : ": formatted\n");
+    std::cout << fmt::format("homelife-check: {} file(s), {} {}\n", r.files, r.changed.size(),
+                             formatCheck ? "not in the canonical layout" : "rewritten");
+    return r.problems.empty() && (!formatCheck || r.changed.empty()) ? app::kExitOk : app::kExitFailed;
   }
   const std::filesystem::path schemaFile = dir / "schema" / "scene.schema.json";
   const std::filesystem::path referenceFile = dir / "schema" / "components.md";
@@ -112,6 +139,9 @@ int main(int argc, char** argv) {
     report.problems.push_back(referenceFile.string() +
                               ": out of date with the registered components; refresh it with "
                               "homelife-check --write-reference");
+  // Unreadable files are reported by their readers; here only the layout counts.
+  for (const auto& f : hl::FormatJsonFiles({dir}, false).changed)
+    report.problems.push_back(f.string() + ": not in the canonical layout; run homelife-check --format");
   for (const std::string& p : report.problems) std::cerr << p << "\n";
   std::cout << fmt::format("homelife-check: {} scene(s), {} asset file(s), {} problem(s)\n", report.scenes,
                            report.assets, report.problems.size());

@@ -1,5 +1,6 @@
 #include "platform/scene/scene_schema.h"
 
+#include "platform/scene/json_format.h"
 #include "platform/scene/scene_loader.h"
 
 #include <fmt/format.h>
@@ -148,7 +149,7 @@ void TidyFloats(Json& j) {
   }
 }
 
-std::string SceneSchemaText(const Json& schema) { return schema.dump(2) + "\n"; }
+std::string SceneSchemaText(const Json& schema) { return CanonicalJsonText(schema); }
 
 bool IsReservedComponentKey(std::string_view key) { return key == "type" || key == "id" || key == "enabled"; }
 

@@ -20,7 +20,7 @@ bool IsReservedComponentKey(std::string_view key);
 // Floats are stored as doubles: gives each float its own shortest form (0.1, not 0.100000001...).
 void TidyFloats(Json& j);
 
-// The text as committed: two-space indented, with a final newline.
+// The text as committed, in the layout of every data file (json_format.h).
 std::string SceneSchemaText(const Json& schema);
 
 }  // namespace hl

@@ -92,6 +92,7 @@ TEST_F(ToolsTest, ExitCodesFollowTheTable) {
       {"run", "NoSuchScene --settings '" + Settings() + "'", 1, "scene 'NoSuchScene' did not load"},
       {"check", "/no/such/folder", 2, "/no/such/folder"},
       {"check", "--bogus", 2, "--bogus"},
+      {"check", "--check", 2, "--check requires --format"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.args);
@@ -119,6 +120,24 @@ TEST_F(ToolsTest, CheckerPrintsProblemsOnStderrAndTheSummaryOnStdout) {
   EXPECT_EQ(r.code, 1);
   EXPECT_THAT(r.err, HasSubstr("Broken.json"));
   EXPECT_THAT(r.out, AllOf(HasSubstr("1 scene(s)"), Not(HasSubstr("Broken.json"))));
+}
+
+TEST_F(ToolsTest, CheckerReportsFilesOutOfTheLayoutAndFormatPutsThemRight) {
+  const auto content = dir_ / "content";
+  test::WriteFile(content / "scenes/Room.json", R"({"format": 1, "objects": [{"id": "a", "name": "A"}]})");
+  const std::string dir = "'" + content.string() + "'";
+  ToolRun check = Run("check", dir);
+  EXPECT_EQ(check.code, 1);
+  EXPECT_THAT(check.err, HasSubstr("Room.json: not in the canonical layout; run homelife-check --format"));
+
+  ToolRun dry = Run("check", "--format --check " + dir);
+  EXPECT_EQ(dry.code, 1);
+  EXPECT_THAT(dry.err, HasSubstr("Room.json: not in the canonical layout"));
+  ToolRun format = Run("check", "--format " + dir);
+  EXPECT_EQ(format.code, 0) << format.err;
+  EXPECT_THAT(format.out, HasSubstr("1 file(s), 1 rewritten"));
+  EXPECT_EQ(Run("check", dir).code, 0);
+  EXPECT_EQ(Run("check", "--format --check " + dir).code, 0);
 }
 
 }  // namespace
