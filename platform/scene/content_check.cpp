@@ -3,6 +3,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/scene/assets.h"
+#include "platform/scene/prefab.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_schema.h"
 
@@ -52,6 +53,12 @@ void CheckRegistry(ContentReport& report, const std::function<bool(const TypeInf
   }
 }
 
+void RunSceneChecks(const SceneLoadResult& r, const std::filesystem::path& f, ContentReport& report) {
+  for (auto& p : r.problems) report.problems.push_back(p.ToString());
+  if (r.ok())
+    for (SceneContentCheck check : SceneChecks()) check(*r.scene, f, report.problems);
+}
+
 void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
   std::filesystem::path folder = dir / "scenes";
   std::error_code ec;
@@ -73,10 +80,20 @@ void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {
   }
   for (auto& f : files) {
     ++report.scenes;
-    SceneLoadResult r = LoadSceneFile(f);
-    for (auto& p : r.problems) report.problems.push_back(p.ToString());
-    if (r.ok())
-      for (SceneContentCheck check : SceneChecks()) check(*r.scene, f, report.problems);
+    RunSceneChecks(LoadSceneFile(f), f, report);
+  }
+}
+
+// A prefab no scene uses is still built once on its own, so its faults show before it is used.
+// One whose outer shape is broken was reported with the assets.
+void CheckPrefabs(ContentReport& report) {
+  AssetDatabase& db = AssetDatabase::Get();
+  const AssetDatabase::Kind* kind = db.FindKind(Prefab::kAssetKind);
+  if (!kind) return;
+  for (const AssetDatabase::File& f : db.Files(*kind)) {
+    Problems shape;
+    if (db.LoadFile(*kind, f.path, shape) && shape.empty())
+      RunSceneChecks(LoadSceneFile(f.path), f.path, report);
   }
 }
 
@@ -115,6 +132,7 @@ ContentReport CheckContent(const std::filesystem::path& dir,
   CheckRegistry(report, include);
   CheckScenes(dir, report);
   CheckAssets(report);
+  CheckPrefabs(report);
   return report;
 }
 

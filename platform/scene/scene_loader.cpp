@@ -4,6 +4,7 @@
 #include "platform/scene/assets.h"
 #include "platform/scene/data_reader.h"
 #include "platform/scene/json_reader.h"
+#include "platform/scene/prefab.h"
 
 #include <cxxabi.h>
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -21,8 +23,9 @@ namespace hl {
 namespace {
 
 const std::vector<std::string_view> kTopKeys = {"$schema", "format", "objects"};
-const std::vector<std::string_view> kObjectKeys = {
-    "id", "name", "tag", "layer", "active", "persistent", "transform", "components", "children"};
+const std::vector<std::string_view> kObjectKeys = {"id",       "name",       "tag",       "layer",
+                                                   "active",   "persistent", "transform", "components",
+                                                   "children", "prefab",     "overrides"};
 const std::vector<std::string_view> kTransformKeys = {"position", "rotation", "scale"};
 
 template <class Range>
@@ -63,19 +66,47 @@ bool ValidId(std::string_view id) {
   return true;
 }
 
+// Where a value was read: its file, that file's parsed text and the id scope of the prefab
+// instance it belongs to ("" for the scene itself, "fridge/" inside the instance "fridge").
+struct Source {
+  std::string file;
+  const LocatedJson* doc = nullptr;
+  std::string scope;
+  std::string note;  // " (prefab \"Fridge\" instanced at scenes/Kitchen.json:12)", after messages
+};
+
+// One key of an object or component as it will be read: from the file itself, or from a
+// prefab instance's keys or overrides, which replace the key (or, for "transform",
+// "components" and "children", add to it).
+struct Member {
+  std::string key;
+  const Json* value = nullptr;
+  const Source* src = nullptr;
+  std::vector<std::string> path;  // of the value in src's file
+  bool patched = false;
+};
+
+constexpr size_t kMaxPrefabDepth = 32;
+
+bool Accumulates(std::string_view key) {
+  return key == "transform" || key == "components" || key == "children";
+}
+
 class SceneBuilder final : public FieldContext {
  public:
-  SceneBuilder(std::string file, std::string sceneName)
-      : file_(std::move(file)), sceneName_(std::move(sceneName)) {}
+  SceneBuilder(std::string file, std::string sceneName) : sceneName_(std::move(sceneName)) {
+    sources_.push_back({std::move(file), &doc_, "", ""});
+    src_ = &sources_.front();
+  }
 
   SceneLoadResult Build(std::string_view text) {
     SceneLoadResult result;
     if (!doc_.Parse(text)) {
-      result.problems.Add(JsonProblem(file_, doc_.error()));
+      result.problems.Add(JsonProblem(src_->file, doc_.error()));
       return result;
     }
     scene_ = std::make_unique<Scene>(sceneName_);
-    scene_->setPath(file_);
+    scene_->setPath(src_->file);
     ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
@@ -90,8 +121,8 @@ class SceneBuilder final : public FieldContext {
 
   void Error(std::string message) override {
     if (stopped_) return;
-    problems_.Add(
-        {file_, doc_.LineOf(path_), JsonPointer(path_), objectPath_, component_, field_, std::move(message)});
+    problems_.Add({src_->file, src_->doc->LineOf(path_), JsonPointer(path_), objectPath_, component_, field_,
+                   std::move(message) + src_->note});
     stopped_ = problems_.full();
   }
   void Push(std::string key) override { path_.push_back(std::move(key)); }
@@ -114,11 +145,12 @@ class SceneBuilder final : public FieldContext {
 
  private:
   struct Where {
+    const Source* src = nullptr;
     std::vector<std::string> path;
     std::string objectPath, component, field;
   };
   struct Deferred {
-    std::string id;
+    std::string id;  // as written, in the scope of where.src
     const std::type_info* expected;
     std::function<void(Object*)> assign;
     Where where;
@@ -126,11 +158,42 @@ class SceneBuilder final : public FieldContext {
   struct Target {
     SceneObject* object = nullptr;
     Component* component = nullptr;  // set for a component id
-    std::vector<std::string> path;   // where the id is; its line is looked up only if needed
+    const Source* src = nullptr;
+    std::vector<std::string> path;  // where the id is; its line is looked up only if needed
+  };
+  // An instance's override of one id inside it.
+  struct Patch {
+    const Json* value = nullptr;
+    const Source* src = nullptr;
+    std::vector<std::string> path;
+    bool used = false;
   };
 
-  Where Here() const { return {path_, objectPath_, component_, field_}; }
+  // Reads at a member's place (file and path) and restores the place after.
+  class At {
+   public:
+    At(SceneBuilder& b, const Source* src, std::vector<std::string> path)
+        : b_(b), src_(b.src_), path_(std::move(b.path_)) {
+      b.src_ = src;
+      b.path_ = std::move(path);
+    }
+    At(SceneBuilder& b, const Member& m) : At(b, m.src, m.path) {}
+    ~At() {
+      b_.src_ = src_;
+      b_.path_ = std::move(path_);
+    }
+    At(const At&) = delete;
+    At& operator=(const At&) = delete;
+
+   private:
+    SceneBuilder& b_;
+    const Source* src_;
+    std::vector<std::string> path_;
+  };
+
+  Where Here() const { return {src_, path_, objectPath_, component_, field_}; }
   void Restore(Where w) {
+    src_ = w.src;
     path_ = std::move(w.path);
     objectPath_ = std::move(w.objectPath);
     component_ = std::move(w.component);
@@ -148,6 +211,56 @@ class SceneBuilder final : public FieldContext {
   void CheckKeys(const Json& j, const std::vector<std::string_view>& known, std::string_view what) {
     for (auto& [key, value] : j.items())
       if (!Contains(known, key)) ErrorAt(key, UnknownKeyMessage(key, what, known));
+  }
+
+  // The members of the value at the current place.
+  std::vector<Member> MembersHere(const Json& j) const {
+    std::vector<Member> out;
+    out.reserve(j.size());
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      std::vector<std::string> path = path_;
+      path.push_back(it.key());
+      out.push_back({it.key(), &it.value(), src_, std::move(path), false});
+    }
+    return out;
+  }
+  static void Overlay(std::vector<Member>& members, Member m) {
+    if (!Accumulates(m.key))
+      for (Member& have : members)
+        if (have.key == m.key) {
+          have = std::move(m);
+          return;
+        }
+    members.push_back(std::move(m));
+  }
+  static void Overlay(std::vector<Member>& members, const std::vector<Member>& patch) {
+    for (const Member& m : patch) Overlay(members, m);
+  }
+  // Applies the overrides that instances gave for this full id, the innermost first so that
+  // the outermost (the scene's own) wins.
+  void ApplyOverrides(std::vector<Member>& members, const std::string& fullId) {
+    auto it = overrides_.find(fullId);
+    if (it == overrides_.end()) return;
+    for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
+      Patch& patch = patches_[*p];
+      patch.used = true;
+      for (auto m = patch.value->begin(); m != patch.value->end(); ++m) {
+        std::vector<std::string> path = patch.path;
+        path.push_back(m.key());
+        Overlay(members, Member{m.key(), &m.value(), patch.src, std::move(path), true});
+      }
+    }
+  }
+  static const Member* Last(const std::vector<Member>& members, std::string_view key) {
+    const Member* found = nullptr;
+    for (const Member& m : members)
+      if (m.key == key) found = &m;
+    return found;
+  }
+  // The id an object or component gives itself, when it is a text.
+  std::string FullId(const Json& j) const {
+    auto it = j.find("id");
+    return it != j.end() && it->is_string() ? src_->scope + it->get<std::string>() : std::string();
   }
 
   void ReadTop(const Json& root) {
@@ -177,114 +290,224 @@ class SceneBuilder final : public FieldContext {
     }
   }
 
-  void ReadObject(const Json& j, Transform* parent, const std::string& parentPath) {
+  // `instance`: for the root object of a prefab, the instance's members (they win over the
+  // prefab's own); `aliases`: the instances' ids, which name the root in the instancing files.
+  void ReadObject(const Json& j, Transform* parent, const std::string& parentPath,
+                  const std::vector<Member>* instance = nullptr,
+                  const std::vector<const Member*>& aliases = {}) {
     if (!j.is_object()) return Error(ExpectedMessage("a scene object (an object)", j));
     if (++objectCount_ > kSceneMaxObjects)
       return Stop(fmt::format("more than {} scene objects; a scene file may hold at most {}",
                               kSceneMaxObjects, kSceneMaxObjects));
+    std::vector<Member> members = MembersHere(j);
+    ApplyOverrides(members, FullId(j));
+    if (instance) Overlay(members, *instance);
+    if (const Member* p = Last(members, "prefab"); p && !p->patched)
+      return ReadInstance(members, parent, parentPath, aliases);
+
+    const Member* nameMember = Last(members, "name");
     std::string name = "(unnamed)";
-    bool named = false;
-    if (j.contains("name") && j["name"].is_string()) {
-      name = j["name"].get<std::string>();
-      named = true;
-    }
+    const bool named = nameMember && nameMember->value->is_string();
+    if (named) name = nameMember->value->get<std::string>();
     Where outer = Here();
     objectPath_ = parentPath.empty() ? name : parentPath + "/" + name;
     component_.clear();
     field_.clear();
 
-    CheckKeys(j, kObjectKeys, "a scene object");
+    for (const Member& m : members) {
+      At at(*this, m);
+      if (m.patched && (m.key == "id" || m.key == "prefab" || m.key == "overrides"))
+        Error(fmt::format(
+            "\"{}\" of an object in a prefab cannot be overridden{}", m.key,
+            m.key == "overrides" ? "; give the override the whole id path (\"door/handle\")" : ""));
+      else if (!Contains(kObjectKeys, m.key))
+        Error(UnknownKeyMessage(m.key, "a scene object", kObjectKeys));
+      else if (m.key == "overrides")
+        Error("\"overrides\" applies to prefab instances only (objects with \"prefab\")");
+    }
     if (!named) {
-      if (j.contains("name"))
-        ErrorAt("name", ExpectedMessage("a text", j["name"]));
-      else
+      if (nameMember) {
+        At at(*this, *nameMember);
+        Error(ExpectedMessage("a text", *nameMember->value));
+      } else {
         Error(MissingKeyMessage("name"));
+      }
     }
     SceneObject* o = scene_->CreateObject(name, parent);
+    for (const Member* alias : aliases) {
+      At at(*this, alias->src, {alias->path.begin(), alias->path.end() - 1});
+      ReadId(*alias->value, o, nullptr);
+    }
     if (!j.contains("id"))
       Error(MissingKeyMessage("id"));
     else
       ReadId(j["id"], o, nullptr);
 
-    if (j.contains("tag")) {
-      const Json& v = j["tag"];
-      if (v.is_string() && !v.get<std::string>().empty())
-        o->setTag(v.get<std::string>());
-      else
-        ErrorAt("tag", ExpectedMessage("a non-empty text", v));
-    }
-    if (j.contains("layer")) {
-      FieldScope s(*this, "layer");
-      int layer = 0;
-      const size_t before = problems_.size();
-      FieldCodec<int>::Read(j["layer"], layer, *this);
-      if (problems_.size() == before && (layer < 0 || layer > 31))
-        Error(OutOfRangeMessage(j["layer"], ValueRange::Between(0, 31)));
-      else if (problems_.size() == before)
-        o->setLayer(layer);
-    }
-    if (j.contains("active")) {
-      const Json& v = j["active"];
-      if (!v.is_boolean())
-        ErrorAt("active", ExpectedMessage("a boolean", v));
-      else if (!v.get<bool>())
-        o->SetActive(false);
-    }
-    if (j.contains("persistent")) {
-      const Json& v = j["persistent"];
-      if (!v.is_boolean())
-        ErrorAt("persistent", ExpectedMessage("a boolean", v));
-      else if (v.get<bool>() && parent)
-        ErrorAt("persistent", "only top-level objects can be persistent");
-      else if (v.get<bool>())
-        scene_->MarkPersistent(o);
-    }
-    if (j.contains("transform")) ReadTransform(j["transform"], *o);
-    if (j.contains("components")) {
-      FieldScope s(*this, "components");
-      const Json& list = j["components"];
-      if (!list.is_array()) {
-        Error(ExpectedMessage("an array", list));
-      } else if (list.size() > kSceneMaxComponentsPerObject) {
-        Stop(fmt::format("{} components on one object; an object may have at most {}", list.size(),
-                         kSceneMaxComponentsPerObject));
-      } else {
-        for (size_t i = 0; i < list.size() && !stopped_; ++i) {
-          FieldScope e(*this, std::to_string(i));
-          ReadComponent(list[i], *o);
-        }
-        component_.clear();
-        field_.clear();
+    for (const Member& m : members) {
+      At at(*this, m);
+      const Json& v = *m.value;
+      if (m.key == "tag") {
+        if (v.is_string() && !v.get<std::string>().empty())
+          o->setTag(v.get<std::string>());
+        else
+          Error(ExpectedMessage("a non-empty text", v));
+      } else if (m.key == "layer") {
+        int layer = 0;
+        const size_t before = problems_.size();
+        FieldCodec<int>::Read(v, layer, *this);
+        if (problems_.size() == before && (layer < 0 || layer > 31))
+          Error(OutOfRangeMessage(v, ValueRange::Between(0, 31)));
+        else if (problems_.size() == before)
+          o->setLayer(layer);
+      } else if (m.key == "active") {
+        if (!v.is_boolean())
+          Error(ExpectedMessage("a boolean", v));
+        else if (o->activeSelf() != v.get<bool>())
+          o->SetActive(v.get<bool>());
+      } else if (m.key == "persistent") {
+        if (!v.is_boolean())
+          Error(ExpectedMessage("a boolean", v));
+        else if (v.get<bool>() && parent)
+          Error("only top-level objects can be persistent");
+        else if (v.get<bool>())
+          scene_->MarkPersistent(o);
+      } else if (m.key == "transform") {
+        ReadTransform(v, *o);  // several: each sets the keys it gives
       }
     }
-    if (j.contains("children")) {
-      FieldScope s(*this, "children");
-      const Json& list = j["children"];
+    size_t components = 0;
+    for (const Member& m : members) {
+      if (m.key != "components" || stopped_) continue;
+      At at(*this, m);
+      const Json& list = *m.value;
       if (!list.is_array()) {
         Error(ExpectedMessage("an array", list));
-      } else {
-        std::string path = objectPath_;
-        for (size_t i = 0; i < list.size() && !stopped_; ++i) {
-          FieldScope e(*this, std::to_string(i));
-          ReadObject(list[i], &o->transform(), path);
-        }
+        continue;
+      }
+      components += list.size();
+      if (components > kSceneMaxComponentsPerObject)
+        return Stop(fmt::format("{} components on one object; an object may have at most {}", components,
+                                kSceneMaxComponentsPerObject));
+      for (size_t i = 0; i < list.size() && !stopped_; ++i) {
+        FieldScope e(*this, std::to_string(i));
+        ReadComponent(list[i], *o);
+      }
+      component_.clear();
+      field_.clear();
+    }
+    for (const Member& m : members) {
+      if (m.key != "children" || stopped_) continue;
+      At at(*this, m);
+      const Json& list = *m.value;
+      if (!list.is_array()) {
+        Error(ExpectedMessage("an array", list));
+        continue;
+      }
+      std::string path = objectPath_;
+      for (size_t i = 0; i < list.size() && !stopped_; ++i) {
+        FieldScope e(*this, std::to_string(i));
+        ReadObject(list[i], &o->transform(), path);
       }
     }
     Restore(std::move(outer));
+  }
+
+  // An object {"id": "fridge", "prefab": "Fridge", "overrides": {...}, <object keys>}: the
+  // prefab's object built in place, its ids under "fridge/".
+  void ReadInstance(std::vector<Member>& members, Transform* parent, const std::string& parentPath,
+                    std::vector<const Member*> aliases) {
+    const Member* prefabKey = Last(members, "prefab");
+    const Member* id = Last(members, "id");
+    const Member* overrides = Last(members, "overrides");
+    if (!id) return Error(MissingKeyMessage("id"));
+    if (!id->value->is_string() || !ValidId(id->value->get<std::string>())) {
+      At at(*this, *id);
+      return Error("an id must be a non-empty text of letters, digits and _ . : -, got " + id->value->dump());
+    }
+    std::shared_ptr<const Prefab> prefab;
+    std::string name;
+    {
+      At at(*this, *prefabKey);
+      if (!prefabKey->value->is_string())
+        return Error(ExpectedMessage("the name of a prefab", *prefabKey->value));
+      name = prefabKey->value->get<std::string>();
+      if (instancing_.size() >= kMaxPrefabDepth)
+        return Error(fmt::format("prefabs nested more than {} deep", kMaxPrefabDepth));
+      for (const std::string& open : instancing_)
+        if (open == name) {
+          std::string chain;
+          for (const std::string& n : instancing_) chain += n + " -> ";
+          return Error(fmt::format("prefab \"{}\" instances itself ({}{})", name, chain, name));
+        }
+      Problems found;
+      prefab = AssetDatabase::Get().Load<Prefab>(name, found);
+      ReportAssetProblems(*this, Prefab::kAssetKind, name, found);
+      if (!prefab) return;
+      prefabs_.push_back(prefab);
+    }
+    const std::string scope = src_->scope + id->value->get<std::string>() + "/";
+    sources_.push_back({prefab->file, &prefab->doc, scope,
+                        fmt::format(" (prefab \"{}\" instanced at {}:{}{})", name, src_->file,
+                                    src_->doc->LineOf(prefabKey->path), src_->note)});
+    const Source* inner = &sources_.back();
+
+    const size_t firstPatch = patches_.size();
+    if (overrides) {
+      At at(*this, *overrides);
+      if (!overrides->value->is_object()) {
+        Error(ExpectedMessage("an object of ids and their overrides", *overrides->value));
+      } else {
+        for (auto it = overrides->value->begin(); it != overrides->value->end(); ++it) {
+          FieldScope k(*this, it.key());
+          if (!it->is_object()) {
+            Error(ExpectedMessage("the overridden keys and fields (an object)", *it));
+            continue;
+          }
+          overrides_[scope + it.key()].push_back(patches_.size());
+          patches_.push_back({&it.value(), src_, path_, false});
+        }
+      }
+    }
+    std::vector<Member> rootKeys;
+    for (const Member& m : members)
+      if (m.key != "id" && m.key != "prefab" && m.key != "overrides") rootKeys.push_back(m);
+
+    instancing_.push_back(name);
+    {
+      At at(*this, inner, {"objects", "0"});
+      aliases.push_back(id);
+      ReadObject(prefab->object(), parent, parentPath, &rootKeys, aliases);
+    }
+    instancing_.pop_back();
+
+    for (size_t i = firstPatch; i < patches_.size() && !stopped_; ++i) {
+      const Patch& p = patches_[i];
+      if (p.used) continue;
+      At at(*this, p.src, p.path);
+      const std::string local = p.path.back();
+      std::vector<std::string_view> ids;
+      for (auto& [full, t] : ids_)
+        if (full.size() > scope.size() && full.compare(0, scope.size(), scope) == 0)
+          ids.push_back(std::string_view(full).substr(scope.size()));
+      Error(fmt::format("prefab \"{}\" has no object or component with id \"{}\"{}", name, local,
+                        DidYouMean(local, ids)));
+    }
   }
 
   void ReadId(const Json& v, SceneObject* object, Component* component) {
     FieldScope s(*this, "id");
     if (!v.is_string() || !ValidId(v.get<std::string>()))
       return Error("an id must be a non-empty text of letters, digits and _ . : -, got " + v.dump());
-    auto [it, added] = ids_.emplace(v.get<std::string>(), Target{object, component, path_});
+    auto [it, added] =
+        ids_.emplace(src_->scope + v.get<std::string>(), Target{object, component, src_, path_});
     if (!added)
-      Error(fmt::format("duplicate id \"{}\" (first used on line {})", it->first,
-                        doc_.LineOf(it->second.path)));
+      Error(fmt::format("duplicate id \"{}\" (first used on line {}{})", v.get<std::string>(),
+                        it->second.src->doc->LineOf(it->second.path),
+                        it->second.src == src_ ? "" : " of " + it->second.src->file));
   }
 
+  // At the transform value.
   void ReadTransform(const Json& j, SceneObject& o) {
-    FieldScope s(*this, "transform");
     component_ = "Transform";
     if (!j.is_object()) {
       Error(ExpectedMessage("a transform (an object)", j));
@@ -343,11 +566,16 @@ class SceneBuilder final : public FieldContext {
     Component* c = o.AddComponent(std::move(made), type, type->hookMask);
     if (j.contains("id")) ReadId(j["id"], &o, c);
 
-    for (auto& [key, value] : j.items()) {
-      if (key == "type" || key == "id") continue;
-      field_ = key;
-      FieldScope f(*this, key);
-      if (key == "enabled") {
+    std::vector<Member> members = MembersHere(j);
+    ApplyOverrides(members, FullId(j));
+    for (const Member& m : members) {
+      if (!m.patched && (m.key == "type" || m.key == "id")) continue;
+      field_ = m.key;
+      At at(*this, m);
+      const Json& value = *m.value;
+      if (m.key == "type" || m.key == "id") {
+        Error(fmt::format("\"{}\" of a component in a prefab cannot be overridden", m.key));
+      } else if (m.key == "enabled") {
         if (!c->isBehaviour())
           Error(fmt::format("\"enabled\" applies to behaviours only, and {} is not one", typeName));
         else if (!value.is_boolean())
@@ -355,19 +583,16 @@ class SceneBuilder final : public FieldContext {
         else
           static_cast<Behaviour*>(c)->SetEnabled(value.get<bool>());  // not live: no hooks
         continue;
-      }
-      const FieldInfo* info = type->FindField(key);
-      if (!info) {
+      } else if (const FieldInfo* info = type->FindField(m.key); !info) {
         std::vector<std::string_view> names;
         for (const FieldInfo* fi : type->AllFields()) names.push_back(fi->name);
-        Error(fmt::format("unknown field \"{}\" of {}{}", key, typeName, DidYouMean(key, names)));
-        continue;
-      }
-      if (!CheckNumbers(value, info)) continue;
-      try {
-        info->read(*c, value, *this);
-      } catch (const std::exception& e) {
-        Error(std::string("the value could not be read: ") + e.what());
+        Error(fmt::format("unknown field \"{}\" of {}{}", m.key, typeName, DidYouMean(m.key, names)));
+      } else if (CheckNumbers(value, info)) {
+        try {
+          info->read(*c, value, *this);
+        } catch (const std::exception& e) {
+          Error(std::string("the value could not be read: ") + e.what());
+        }
       }
     }
     field_.clear();
@@ -404,10 +629,13 @@ class SceneBuilder final : public FieldContext {
   }
 
   void Resolve(Deferred& d) {
-    auto it = ids_.find(d.id);
+    const std::string& scope = src_->scope;
+    auto it = ids_.find(scope + d.id);
     if (it == ids_.end()) {
       std::vector<std::string_view> ids;
-      for (auto& [id, t] : ids_) ids.push_back(id);
+      for (auto& [id, t] : ids_)
+        if (id.size() > scope.size() && id.compare(0, scope.size(), scope) == 0)
+          ids.push_back(std::string_view(id).substr(scope.size()));
       return Error(UnknownNameMessage("reference", d.id, ids));
     }
     const Target& t = it->second;
@@ -444,14 +672,19 @@ class SceneBuilder final : public FieldContext {
     d.assign(hits[0]);
   }
 
-  std::string file_;
   std::string sceneName_;
   LocatedJson doc_;
+  std::deque<Source> sources_;  // the scene first; one per prefab instance (stable addresses)
+  const Source* src_ = nullptr;
+  std::vector<std::shared_ptr<const Prefab>> prefabs_;  // keeps the instanced texts alive
+  std::vector<std::string> instancing_;                 // prefabs being built, outermost first
+  std::deque<Patch> patches_;
+  std::unordered_map<std::string, std::vector<size_t>> overrides_;  // full id -> patches, outermost first
   std::unique_ptr<Scene> scene_;
   Problems problems_;
   std::vector<std::string> path_;
   std::string objectPath_, component_, field_;
-  std::unordered_map<std::string, Target> ids_;
+  std::unordered_map<std::string, Target> ids_;  // full ids
   std::vector<Deferred> deferred_;
   size_t objectCount_ = 0;
   bool stopped_ = false;

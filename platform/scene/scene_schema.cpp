@@ -102,8 +102,18 @@ Json GenerateSceneSchema(const std::function<bool(const TypeInfo&)>& include) {
          {{"type", "array"},
           {"items", {{"$ref", "#/$defs/component"}}},
           {"maxItems", kSceneMaxComponentsPerObject}}},
-        {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}}},
-      {"required", {"id", "name"}},
+        {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}},
+        {"prefab",
+         {{"type", "string"},
+          {"description",
+           "name of a prefab under prefabs/, built here; the other keys override its object"}}},
+        {"overrides",
+         {{"type", "object"},
+          {"additionalProperties", {{"type", "object"}}},
+          {"description",
+           "ids inside the prefab, each with the object keys or component fields it overrides"}}}}},
+      {"required", {"id"}},
+      {"anyOf", {{{"required", {"name"}}}, {{"required", {"prefab"}}}}},
       {"additionalProperties", false}};
 
   // The type name picks the definition, so an editor completes that type's fields.
