@@ -91,12 +91,7 @@ void ResolveEventOperation(DataReader& r, AnimationEvent& ev, const std::string&
       return r.Error(UnknownNameMessage("component type", componentName, Registry::Get().Names()));
     ev.component = type;
     ops = type->FindOperations(ev.call);
-    if (ops.empty()) {
-      std::vector<std::string_view> names;
-      for (const OperationInfo* o : type->AllOperations()) names.push_back(o->name);
-      return r.Error(fmt::format("unknown operation \"{}\" of {}{}", ev.call, componentName,
-                                 DidYouMean(ev.call, names)));
-    }
+    if (ops.empty()) return r.Error(type->UnknownOperationMessage(ev.call));
   } else {
     for (const TypeInfo* t : Registry::Get().Types()) {
       if (t->isSceneObject) continue;

@@ -1,8 +1,11 @@
 #include "platform/core/registry.h"
 
+#include "platform/core/data_messages.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/math/math.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -113,6 +116,12 @@ std::vector<const OperationInfo*> TypeInfo::AllOperations() const {
   for (const TypeInfo* t = this; t; t = t->base)
     for (auto& o : t->ops) out.push_back(&o);
   return out;
+}
+
+std::string TypeInfo::UnknownOperationMessage(std::string_view op) const {
+  std::vector<std::string_view> names;
+  for (const OperationInfo* o : AllOperations()) names.push_back(o->name);
+  return fmt::format("unknown operation \"{}\" of {}{}", op, name, DidYouMean(op, names));
 }
 
 // ---- event lists ------------------------------------------------------------------------
@@ -263,7 +272,8 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
     const std::string opName = c["call"].get<std::string>();
     const TypeInfo* type = Registry::Get().Find(typeName);
     if (!type) {
-      ctx.Error("unknown component type \"" + typeName + "\" in a call");
+      ctx.Error(fmt::format("unknown component type \"{}\" in a call{}", typeName,
+                            DidYouMean(typeName, Registry::Get().Names())));
       continue;
     }
     Json arg = c.contains("arg") ? c["arg"] : Json(nullptr);
@@ -279,7 +289,7 @@ void FieldCodec<EventList>::Read(const Json& j, EventList& out, FieldContext& ct
     }
     auto ops = type->FindOperations(opName);
     if (ops.empty()) {
-      ctx.Error("unknown operation \"" + opName + "\" of " + typeName);
+      ctx.Error(type->UnknownOperationMessage(opName));
       continue;
     }
     const OperationInfo* op = nullptr;

@@ -61,6 +61,8 @@ struct TypeInfo {
   std::vector<const OperationInfo*> FindOperations(std::string_view op) const;
   std::vector<const FieldInfo*> AllFields() const;
   std::vector<const OperationInfo*> AllOperations() const;
+  // unknown operation "op" of <name> (did you mean "x"?)
+  std::string UnknownOperationMessage(std::string_view op) const;
 };
 
 class Registry : public NamedRegistry<TypeInfo> {

@@ -95,9 +95,7 @@ void ReadMarker(DataReader& r, const Json& j, TimelineTrack& track) {
     for (const OperationInfo* o : ops)
       if (o->arg == ArgKind::None) m.operation = o;
     if (ops.empty()) {
-      std::vector<std::string_view> names;
-      for (const OperationInfo* o : m.component->AllOperations()) names.push_back(o->name);
-      r.Error(fmt::format("unknown operation \"{}\" of {}{}", op, comp, DidYouMean(op, names)));
+      r.Error(m.component->UnknownOperationMessage(op));
     } else if (!m.operation) {
       r.Error(fmt::format("operation \"{}\" of {} takes {}, not none", op, comp, ArgKindName(ops[0]->arg)));
     }

@@ -84,6 +84,18 @@ const std::vector<BadCase>& BadCases() {
     {"target": "a", "component": "SceneTestCounter", "call": "Nope"}]}]})"),
        5, "/objects/0/components/1/OnFire/0", "A", "SceneTestProbe", "OnFire",
        R"(unknown operation "Nope" of SceneTestCounter)"},
+      {"UnknownOperationNearMiss", Wrap(R"({"id": "a", "name": "A", "components": [
+  {"type": "SceneTestCounter"},
+  {"type": "SceneTestProbe", "OnFire": [
+    {"target": "a", "component": "SceneTestCounter", "call": "Hitt"}]}]})"),
+       5, "/objects/0/components/1/OnFire/0", "A", "SceneTestProbe", "OnFire",
+       R"(unknown operation "Hitt" of SceneTestCounter (did you mean "Hit"?))"},
+      {"UnknownCallComponentNearMiss", Wrap(R"({"id": "a", "name": "A", "components": [
+  {"type": "SceneTestCounter"},
+  {"type": "SceneTestProbe", "OnFire": [
+    {"target": "a", "component": "SceneTestCountr", "call": "Hit"}]}]})"),
+       5, "/objects/0/components/1/OnFire/0", "A", "SceneTestProbe", "OnFire",
+       R"(unknown component type "SceneTestCountr" in a call (did you mean "SceneTestCounter"?))"},
       {"WrongArgumentType", Wrap(R"({"id": "a", "name": "A", "components": [
   {"type": "SceneTestCounter"},
   {"type": "SceneTestProbe", "OnFire": [
