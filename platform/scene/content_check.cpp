@@ -55,8 +55,10 @@ void CheckRegistry(ContentReport& report, const std::function<bool(const TypeInf
 
 void RunSceneChecks(const SceneLoadResult& r, const std::filesystem::path& f, ContentReport& report) {
   for (auto& p : r.problems) report.problems.push_back(p.ToString());
-  if (r.ok())
-    for (SceneContentCheck check : SceneChecks()) check(*r.scene, f, report.problems);
+  if (!r.ok()) return;
+  Problems found;
+  for (SceneContentCheck check : SceneChecks()) check(*r.scene, f, found);
+  for (const Problem& p : found) report.problems.push_back(p.ToString());
 }
 
 void CheckScenes(const std::filesystem::path& dir, ContentReport& report) {

@@ -2,6 +2,8 @@
 // Validates a content folder without running anything: every scene under scenes/*.json is
 // built (and thrown away), every file of every registered asset kind is loaded, and the
 // component registry is checked for fields that scene files cannot reach.
+#include "platform/scene/problems.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,10 +22,10 @@ struct TypeInfo;
 class Scene;
 
 // A check of a built scene beyond what loading verifies, added by the layer that knows the
-// components it looks at (animation checks clips against avatars). Each problem is one line
-// that starts with the file it is about.
+// components it looks at (animation checks clips against avatars). Each problem is located in
+// the file it is about.
 using SceneContentCheck = void (*)(const Scene& scene, const std::filesystem::path& sceneFile,
-                                   std::vector<std::string>& problems);
+                                   Problems& problems);
 void AddSceneContentCheck(SceneContentCheck check);
 
 // Assets are resolved against `dir` for the duration of the check. Component constructors

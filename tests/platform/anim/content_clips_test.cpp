@@ -71,13 +71,13 @@ TEST_F(ContentClipsTest, CheckerReportsClipAndMaskBonesTheAvatarLacks) {
   const auto root = dir.path() / "content";
   WriteFile(root / "avatars" / "Kid.json",
             R"({"height": 1, "bones": [{"name": "Hips", "offset": [0, 0.5, 0]}]})");
-  WriteFile(
-      root / "anim" / "clips" / "Wag.json",
-      R"({"length": 1, "bones": {"Hips": {"rotation": [[0, 0, 0, 0]]}, "Tail": {"rotation": [[0, 0, 5, 0]]}}})");
+  WriteFile(root / "anim" / "clips" / "Wag.json",
+            R"({"length": 1, "bones": {"Hips": {"rotation": [[0, 0, 0, 0]]},
+  "Tail": {"rotation": [[0, 0, 5, 0]]}}})");
   WriteFile(root / "anim" / "controllers" / "Kid.json", R"({"layers": [
       {"name": "Base", "defaultState": "Wag", "states": [{"name": "Wag", "clip": "Wag"},
         {"name": "Own", "clip": {"length": 1, "bones": {"Ears": {"rotation": [[0, 0, 0, 0]]}}}}]},
-      {"name": "Top", "mask": ["Hips", "Wings"], "states": [{"name": "Idle"}]}]})");
+      {"name": "Top", "mask": ["Hips", "Wings", "hip"], "states": [{"name": "Idle"}]}]})");
   WriteFile(root / "scenes" / "Park.json",
             R"({"format": 1, "objects": [{"id": "k", "name": "Kid", "components": [
       {"type": "AnimationController", "controller": "Kid", "avatar": "Kid"}]}]})");
@@ -87,19 +87,24 @@ TEST_F(ContentClipsTest, CheckerReportsClipAndMaskBonesTheAvatarLacks) {
   std::vector<std::string> mine;
   for (auto& p : r.problems)
     if (p.find("avatar does not have") != std::string::npos) mine.push_back(p);
+  // Each is located at the bone's own line and place in the file it is written in.
   EXPECT_THAT(mine,
               testing::UnorderedElementsAre(
                   d +
-                      "/anim/clips/Wag.json: clip \"Wag\" has keys for bone \"Tail\", which the avatar "
-                      "does not have" +
-                      use,
-                  d +
-                      "/anim/controllers/Kid.json: clip \"Kid/Own\" has keys for bone \"Ears\", which the "
-                      "avatar does not have" +
-                      use,
-                  d +
-                      "/anim/controllers/Kid.json: the mask of layer \"Top\" names bone \"Wings\", which "
+                      "/anim/clips/Wag.json:2: /bones/Tail: clip \"Wag\" has keys for bone \"Tail\", which "
                       "the avatar does not have" +
+                      use,
+                  d +
+                      "/anim/controllers/Kid.json:3: /layers/0/states/1/clip/bones/Ears: clip \"Kid/Own\" "
+                      "has keys for bone \"Ears\", which the avatar does not have" +
+                      use,
+                  d +
+                      "/anim/controllers/Kid.json:4: /layers/1/mask/1: the mask of layer \"Top\" names bone "
+                      "\"Wings\", which the avatar does not have" +
+                      use,
+                  d +
+                      "/anim/controllers/Kid.json:4: /layers/1/mask/2: the mask of layer \"Top\" names bone "
+                      "\"hip\", which the avatar does not have (did you mean \"Hips\"?)" +
                       use));
 }
 
