@@ -37,12 +37,13 @@ class AudioSourceTest : public test::EngineTest {
 };
 
 TEST_F(AudioSourceTest, ShippedClipsAreSoundFilesWhoseLengthEndsPlaying) {
-  EXPECT_NEAR(Clip("click")->length, 0.08f, 0.001f);
-  EXPECT_NEAR(Clip("menu_music")->length, 4.0f, 0.001f);
+  // Lengths from the WAV and the Ogg headers (scripts/make-sounds writes them).
+  EXPECT_NEAR(Clip("click")->length, 0.025f, 0.001f);
+  EXPECT_NEAR(Clip("menu_music")->length, 16.0f, 0.001f);
   auto* source = SceneObject::Create("Music")->AddComponent<AudioSource>();
   source->clip = Clip("menu_music");
   source->Play();
-  Frames(35, 0.1f);
+  Frames(155, 0.1f);
   EXPECT_TRUE(source->isPlaying());
   Frames(10, 0.1f);
   EXPECT_FALSE(source->isPlaying());
