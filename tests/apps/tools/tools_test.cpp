@@ -44,21 +44,23 @@ class ToolsTest : public ::testing::Test {
 };
 
 TEST_F(ToolsTest, ShippedPlayThroughExitsZero) {
-  const std::string script = (test::SourceDir() / "content/scripts/play-gameplay.json").string();
-  ToolRun r = Run("run", "GamePlay --frames 500 --settings '" + Settings() + "' --input '" + script + "'");
+  const std::string script = (test::SourceDir() / "content/scripts/level0-morning.json").string();
+  ToolRun r = Run(
+      "run", "Splash --network up --frames 3000 --settings '" + Settings() + "' --input '" + script + "'");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("WaterThePlants Activity Completed"));
+  EXPECT_THAT(r.out, HasSubstr("Morning Activity Completed"));
   EXPECT_THAT(r.err, Not(HasSubstr("error")));
 }
 
 TEST_F(ToolsTest, WatchPrintsWhatThePlayerSeesOnTheFramesItChanges) {
-  const std::string script = (test::SourceDir() / "content/scripts/play-gameplay.json").string();
-  ToolRun r = Run("run", "GamePlay --frames 500 --settings '" + Settings() + "' --input '" + script +
-                             "' --watch MissionCompletePanel/Reward NoSuchThing");
+  const std::string script = (test::SourceDir() / "content/scripts/level0-morning.json").string();
+  ToolRun r = Run("run", "Splash --network up --frames 3000 --settings '" + Settings() + "' --input '" +
+                             script + "' --watch MissionCompletePanel/Reward NoSuchThing");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.out, AllOf(HasSubstr("frame 1: MissionCompletePanel/Reward: inactive text="),
+  EXPECT_THAT(r.out, AllOf(HasSubstr("frame 1: MissionCompletePanel/Reward: missing\n"),
+                           HasSubstr(": MissionCompletePanel/Reward: inactive text="),
                            HasSubstr("frame 1: NoSuchThing: missing\n"),
-                           HasSubstr(": MissionCompletePanel/Reward: active text=\"X300\"")));
+                           HasSubstr(": MissionCompletePanel/Reward: active text=\"$100\"")));
   EXPECT_EQ(r.out.find("frame 2: NoSuchThing"), std::string::npos);  // only on change
 }
 

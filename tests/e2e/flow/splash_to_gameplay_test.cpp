@@ -1,6 +1,6 @@
-// The shipped scenes from application start: the splash waits for the network, the menu
-// shows an interstitial and opens level selection, a level is unlocked against a rewarded
-// video and started, and the gameplay scene runs that level.
+// The whole game from application start, as scripts/play plays it headless: the splash waits
+// for the network, the menu shows an interstitial and opens level selection, and every level
+// is played in turn to its mission-complete panel, its reward claimed, then Next.
 #include "platform/ads/ad_service.h"
 #include "platform/app/application.h"
 #include "platform/core/paths.h"
@@ -15,33 +15,36 @@ namespace hl {
 namespace {
 
 using ::testing::Contains;
-using ::testing::IsSupersetOf;
+using ::testing::ElementsAre;
 
 class SplashToGameplayTest : public test::EngineTest {
  protected:
   SplashToGameplayTest() { SetContentRoot(test::SourceDir() / "content"); }
 };
 
-TEST_F(SplashToGameplayTest, ScriptedRunReachesTheChosenLevel) {
+TEST_F(SplashToGameplayTest, ScriptedRunPlaysEveryLevelInTurn) {
   std::string error;
   auto script = InputScript::Load(test::SourceDir() / "content/scripts/play-from-splash.json", error);
   ASSERT_TRUE(script) << error;
   App().overrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
   ASSERT_TRUE(SceneManager::Get().LoadScene("Splash"));
-  for (int frame = 0; frame < 520; ++frame) {
+  for (int frame = 0; frame < 30000 && !script->ended(); ++frame) {
     script->Apply(engine(), engine().time().frameCount + 1);
-    engine().Frame(1.0f / 60.0f);
+    if (!script->ended()) engine().Frame(1.0f / 60.0f);
   }
-  EXPECT_EQ(scene().name(), "GamePlay");
-  EXPECT_THAT(log_.texts(LogLevel::Info),
-              IsSupersetOf({"Play", "Unlocked Level : 0", "1", "WaterThePlants Activity Start"}));
-  EXPECT_THAT(log_.texts(LogLevel::Error), testing::ElementsAre());
-  EXPECT_EQ(Settings().GetInt("LevelStatus1"), 1);
-  EXPECT_EQ(Settings().GetInt("Activity"), 1);
+  EXPECT_TRUE(script->ended());
+  EXPECT_EQ(scene().name(), "MainMenu");
+  std::vector<std::string> missions;
+  for (const std::string& line : log_.texts(LogLevel::Info))
+    if (line.find(" Activity ") != std::string::npos) missions.push_back(line);
+  EXPECT_THAT(missions, ElementsAre("Morning Activity Start", "Morning Activity Completed",
+                                    "OrangeJuice Activity Start", "OrangeJuice Activity Completed"));
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+  EXPECT_EQ(Settings().GetInt("Cash"), 250);
+  EXPECT_EQ(Settings().GetInt("LevelStatus2"), 1);
   EXPECT_EQ(App().sleepTimeout(), Application::kNeverSleep);
   AdService& ads = AdService::Get();
   EXPECT_THAT(ads.interstitial().calls(), Contains(AdCall{"Show", "interstitial", "shown"}));
-  EXPECT_THAT(ads.mediation().calls(), Contains(AdCall{"Show", "rewarded", "shown"}));
   // The music and the ad start-up objects came along from the splash.
   EXPECT_NE(engine().persistentScene().FindObject("Music"), nullptr);
   EXPECT_NE(engine().persistentScene().FindObject("Ads"), nullptr);

@@ -1,5 +1,5 @@
 // The people of the shipped gameplay scene are jointed figures moved by their clips: the player
-// walks and stands by how it moves, the grown-up strolls a round and reaches, the child waves.
+// walks and stands by how it moves, the child looks around, Mum stands in the kitchen.
 #include "platform/anim/animation_controller.h"
 #include "platform/core/paths.h"
 #include "platform/core/transform.h"
@@ -33,10 +33,10 @@ class GameplayFiguresTest : public test::EngineTest {
   }
 };
 
-TEST_F(GameplayFiguresTest, PeopleWalkStandAndReachByTheirClips) {
+TEST_F(GameplayFiguresTest, PeopleWalkStandAndLookAroundByTheirClips) {
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
   engine().Frame(1.0f / 30.0f);
-  AnimationController* player = Animator("Player");
+  AnimationController* player = Animator("PlayerBody");
   AnimationController* mum = Animator("Mum");
   AnimationController* kid = Animator("Kid");
   ASSERT_TRUE(player && mum && kid);
@@ -46,34 +46,22 @@ TEST_F(GameplayFiguresTest, PeopleWalkStandAndReachByTheirClips) {
           << c->gameObject().name() << " " << bone;
 
   // Standing, then walking while it is carried forwards, then standing again.
-  RunTo(1.0f);
+  RunTo(3.0f);
   EXPECT_TRUE(player->IsInState(0, "Idle"));
-  Transform* body = &player->transform();
+  Transform* body = &scene().FindObject("Player", true)->transform();
   float swing = 0.0f;
-  for (float t = 1.5f; t < 3.0f; t += 0.1f) {
+  for (float t = 3.5f; t < 5.0f; t += 0.1f) {
     RunTo(t, body, 1.2f);
     swing = std::max(swing, Bone(player, "LeftUpperLeg"));
   }
   EXPECT_TRUE(player->IsInState(0, "Walk"));
   EXPECT_GT(swing, 15.0f);
-  RunTo(4.0f);
+  RunTo(6.0f);
   EXPECT_TRUE(player->IsInState(0, "Idle"));
 
-  // The child waves a few seconds in, its right arm up.
-  RunTo(5.0f);
-  EXPECT_TRUE(kid->IsInState(0, "Wave"));
-  EXPECT_GT(Bone(kid, "RightUpperArm"), 120.0f);
-
-  // The grown-up stands, strolls a round back to about where she started, and reaches.
-  const glm::vec3 start = mum->transform().position();
-  RunTo(10.0f);
-  EXPECT_TRUE(mum->IsInState(0, "Stroll"));
-  EXPECT_GT(glm::distance(mum->transform().position(), start), 2.0f);
-  RunTo(17.5f);
-  EXPECT_LT(glm::distance(mum->transform().position(), start), 1.0f);
-  RunTo(19.5f);
-  EXPECT_TRUE(mum->IsInState(0, "Reach"));
-  EXPECT_GT(Bone(mum, "RightUpperArm"), 60.0f);
+  // The child looks around from the start; Mum waits in the kitchen.
+  EXPECT_TRUE(kid->IsInState(0, "LookAround"));
+  EXPECT_TRUE(mum->IsInState(0, "Idle"));
   EXPECT_THAT(log_.texts(LogLevel::Error), testing::ElementsAre());
 }
 

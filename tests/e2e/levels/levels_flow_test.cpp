@@ -1,0 +1,107 @@
+// The shipped game played from the splash with the shipped level scripts: a won level's reward
+// is credited and shown, the next level opens and still shows open after the game restarts
+// from its settings file, and the orange-juice level is lost to its countdown and restarted
+// after being unlocked against a rewarded video.
+#include "platform/app/application.h"
+#include "platform/core/paths.h"
+#include "platform/input/input_script.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/settings/settings_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
+#include "tests/testkit/testkit.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace hl {
+namespace {
+
+using ::testing::ElementsAre;
+
+class LevelsFlowTest : public test::EngineTest {
+ protected:
+  LevelsFlowTest() { SetContentRoot(test::SourceDir() / "content"); }
+
+  InputScript Script(const std::string& name) {
+    std::string error;
+    auto s = InputScript::Load(test::SourceDir() / "content/scripts" / name, error);
+    EXPECT_TRUE(s) << error;
+    return s ? std::move(*s) : *InputScript::Parse("[]", "empty.json", error);
+  }
+  InputScript Inline(const std::string& text) {
+    std::string error;
+    auto s = InputScript::Parse(text, "inline.json", error);
+    EXPECT_TRUE(s) << error;
+    return s ? std::move(*s) : *InputScript::Parse("[]", "empty.json", error);
+  }
+  // Runs the script from where the game stands until it ends (or `limit` frames pass).
+  void Play(InputScript& script, int limit = 20000) {
+    const uint64_t start = engine().time().frameCount;
+    for (int i = 0; i < limit && !script.ended() && !script.finished(); ++i) {
+      script.Apply(engine(), engine().time().frameCount + 1 - start);
+      if (script.ended()) break;
+      engine().Frame(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(script.ended()) << "the script did not reach its end";
+  }
+  void StartAtSplash() {
+    App().overrideReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    ASSERT_TRUE(SceneManager::Get().LoadScene("Splash"));
+  }
+  std::string Label(const char* name) {
+    SceneObject* o = scene().FindObject(name, true);
+    return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->text() : "<none>";
+  }
+  size_t Count(const std::string& line) {
+    auto texts = log_.texts(LogLevel::Info);
+    return static_cast<size_t>(std::count(texts.begin(), texts.end(), line));
+  }
+};
+
+TEST_F(LevelsFlowTest, RewardIsCreditedAndTheNextLevelStaysOpenAfterARestart) {
+  StartAtSplash();
+  InputScript level = Script("level0-morning.json");
+  Play(level);
+  EXPECT_TRUE(scene().FindObject("MissionCompletePanel", true)->activeSelf());
+  EXPECT_EQ(Label("Reward"), "$100");
+  InputScript claim = Inline(R"([
+    {"frame": 1, "clickObject": "ClaimButton"},
+    {"waitFor": {"label": "Cash", "text": "$100"}, "clickObject": "NextButton"},
+    {"waitFor": {"log": "OrangeJuice Activity Start"}, "end": true}
+  ])");
+  Play(claim);
+  EXPECT_EQ(Settings().GetInt("Cash"), 100);
+  EXPECT_EQ(Label("Cash"), "$100");
+  EXPECT_EQ(Settings().GetInt("LevelStatus1"), 1);
+  EXPECT_EQ(Settings().GetInt("Activity"), 1);
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+
+  RestartEngine();
+  ASSERT_TRUE(SceneManager::Get().LoadScene("LevelSelection"));
+  engine().Frame(1.0f / 60.0f);
+  SceneObject* button = scene().FindObject("Level1", true);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->GetComponent<Button>()->interactable());
+  EXPECT_TRUE(button->transform().GetChild(0)->gameObject().activeSelf());
+  EXPECT_FALSE(button->transform().GetChild(1)->gameObject().activeSelf());
+  EXPECT_FALSE(scene().FindObject("Level2", true)->GetComponent<Button>()->interactable());
+}
+
+TEST_F(LevelsFlowTest, OrangeJuiceUnlockedByAVideoIsLostToItsCountdownAndRestarted) {
+  StartAtSplash();
+  InputScript lose = Script("level1-orange-juice-fail.json");
+  Play(lose);
+  EXPECT_EQ(Settings().GetInt("LevelStatus1"), 1);
+  // The script closed the video that the unlock showed; the level opened before it.
+  EXPECT_EQ(Count("OrangeJuice Activity Start"), 2u);
+  EXPECT_EQ(Count("OrangeJuice Activity Completed"), 0u);
+  EXPECT_EQ(Settings().GetInt("Activity"), 1);
+  EXPECT_FALSE(scene().FindObject("MissionFailedPanel", true)->activeSelf());
+  EXPECT_EQ(Label("Countdown"), "01:15");
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+}
+
+}  // namespace
+}  // namespace hl
