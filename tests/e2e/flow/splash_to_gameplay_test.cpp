@@ -38,10 +38,11 @@ TEST_F(SplashToGameplayTest, ScriptedRunPlaysEveryLevelInTurn) {
   for (const std::string& line : log_.texts(LogLevel::Info))
     if (line.find(" Activity ") != std::string::npos) missions.push_back(line);
   EXPECT_THAT(missions, ElementsAre("Morning Activity Start", "Morning Activity Completed",
-                                    "OrangeJuice Activity Start", "OrangeJuice Activity Completed"));
+                                    "OrangeJuice Activity Start", "OrangeJuice Activity Completed",
+                                    "TidyUp Activity Start", "TidyUp Activity Completed"));
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
-  EXPECT_EQ(Settings().GetInt("Cash"), 250);
-  EXPECT_EQ(Settings().GetInt("LevelStatus2"), 1);
+  EXPECT_EQ(Settings().GetInt("Cash"), 450);
+  EXPECT_EQ(Settings().GetInt("LevelStatus3"), 1);
   EXPECT_EQ(App().sleepTimeout(), Application::kNeverSleep);
   AdService& ads = AdService::Get();
   EXPECT_THAT(ads.interstitial().calls(), Contains(AdCall{"Show", "interstitial", "shown"}));
