@@ -1,9 +1,11 @@
 // homelife-check [DIR]: builds every scene and loads every asset under a content folder
 // without running the game, prints each problem on its own line and a summary, and exits
 // non-zero on any problem (a data file not in the canonical layout is one). Also prints or
-// writes the scene file schema and writes the component reference (both checked for drift),
+// writes the scene file schema, the component reference and the coverage table of which scene
+// uses which component (all checked for drift),
 // and puts data files into the canonical layout (--format). Problems go to stderr, the
 // summary and what was written to stdout.
+#include "apps/check/coverage.h"
 #include "apps/common/app_cli.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
   namespace app = hl::app;
   CLI::App cli{"Checks the game's scenes and assets without running them.", kTool};
   std::vector<std::string> pathArgs;
-  bool printSchema = false, writeSchema = false, writeReference = false, format = false, formatCheck = false;
+  bool printSchema = false, writeSchema = false, writeReference = false, writeCoverage = false,
+       format = false, formatCheck = false;
   cli.add_option("DIR", pathArgs,
                  "content folder (default: found from the executable's folder); with --format, the files "
                  "and folders to format")
@@ -69,6 +72,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--write-schema", writeSchema, "write DIR/schema/scene.schema.json");
   cli.add_flag("--write-reference", writeReference,
                "write DIR/schema/components.md, the component reference for level designers");
+  cli.add_flag("--write-coverage", writeCoverage,
+               "write DIR/scenes/coverage.md, the table of which scene and level uses which component");
   cli.add_flag("--format", format,
                "rewrite every .json file under the given files and folders (default: the content folder) "
                "in the canonical layout");
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path schemaFile = dir / "schema" / "scene.schema.json";
   const std::filesystem::path referenceFile = dir / "schema" / "components.md";
+  const std::filesystem::path coverageFile = dir / "scenes" / "coverage.md";
   ScratchEngine engine;
 
   const std::string schema = hl::SceneSchemaText(hl::GenerateSceneSchema());
@@ -115,9 +121,17 @@ int main(int argc, char** argv) {
     const std::filesystem::path& file;
     const std::string& text;
   };
-  if (writeSchema || writeReference) {
+  std::string coverage;
+  if (writeCoverage) {
+    std::vector<std::string> problems;
+    coverage = hl::CoverageText(dir, problems);
+    for (const std::string& p : problems) std::cerr << p << "\n";
+    if (!problems.empty()) return app::kExitFailed;  // a table without a scene would hide its components
+  }
+  if (writeSchema || writeReference || writeCoverage) {
     for (const Generated& g :
-         {Generated{writeSchema, schemaFile, schema}, Generated{writeReference, referenceFile, reference}}) {
+         {Generated{writeSchema, schemaFile, schema}, Generated{writeReference, referenceFile, reference},
+          Generated{writeCoverage, coverageFile, coverage}}) {
       if (!g.wanted) continue;
       std::string error;
       if (!hl::WriteFileSafely(g.file, g.text, error)) {
@@ -139,6 +153,13 @@ int main(int argc, char** argv) {
     report.problems.push_back(referenceFile.string() +
                               ": out of date with the registered components; refresh it with "
                               "homelife-check --write-reference");
+  if (std::filesystem::exists(coverageFile, ec)) {
+    std::vector<std::string> unloaded;  // reported above with their own problems
+    if (ReadText(coverageFile) != hl::CoverageText(dir, unloaded))
+      report.problems.push_back(
+          coverageFile.string() +
+          ": out of date with the scenes; refresh it with homelife-check --write-coverage");
+  }
   // Unreadable files are reported by their readers; here only the layout counts.
   for (const auto& f : hl::FormatJsonFiles({dir}, false).changed)
     report.problems.push_back(f.string() + ": not in the canonical layout; run homelife-check --format");

@@ -27,12 +27,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-struct ContentRootScope {
-  std::filesystem::path saved = ContentRoot();
-  explicit ContentRootScope(const std::filesystem::path& dir) { SetContentRoot(dir); }
-  ~ContentRootScope() { SetContentRoot(saved); }
-};
-
 // Registrations that scene data can never reach.
 void CheckRegistry(ContentReport& report, const std::function<bool(const TypeInfo&)>& include) {
   for (const TypeInfo* t : Registry::Get().Types()) {

@@ -142,5 +142,36 @@ TEST_F(ToolsTest, CheckerReportsFilesOutOfTheLayoutAndFormatPutsThemRight) {
   EXPECT_EQ(Run("check", "--format --check " + dir).code, 0);
 }
 
+TEST_F(ToolsTest, CoverageTableHasAColumnPerSceneAndLevelAndGoesStaleWithTheScenes) {
+  const auto content = dir_ / "content";
+  const std::string dir = "'" + content.string() + "'";
+  test::WriteFile(content / "scenes/Game.json", R"({"format": 1, "objects": [
+    {"id": "m", "name": "Managers", "components": [{"type": "ActivityManager", "Activities": {"ref": "all"}}]},
+    {"id": "all", "name": "Activities", "children": [
+      {"id": "a0", "name": "Cook", "components": [{"type": "Activity"}], "children": [
+        {"id": "pan", "name": "Pan", "components": [{"type": "AudioSource"}]}]},
+      {"id": "a1", "name": "Tidy", "components": [{"type": "Activity"}]}]}]})");
+  test::WriteFile(content / "scenes/Menu.json", R"({"format": 1, "objects": [{"id": "a", "name": "A"}]})");
+  ASSERT_EQ(Run("check", "--format " + dir).code, 0);
+  ToolRun write = Run("check", "--write-coverage " + dir);
+  ASSERT_EQ(write.code, 0) << write.err;
+  const std::string table = test::ReadFile(content / "scenes/coverage.md");
+  EXPECT_THAT(table, AllOf(HasSubstr("| component | Game | 0 Cook | 1 Tidy | Menu | used |\n"),
+                           HasSubstr("| `Activity` |  | x | x |  | yes |\n"),
+                           HasSubstr("| `ActivityManager` | x |  |  |  | yes |\n"),
+                           HasSubstr("| `AudioSource` |  | x |  |  | yes |\n"),  // below a level counts there
+                           HasSubstr("| `AudioManager` |  |  |  |  | **unused** |\n")));
+  EXPECT_EQ(Run("check", dir).code, 0);
+
+  test::WriteFile(
+      content / "scenes/Menu.json",
+      R"({"format": 1, "objects": [{"id": "a", "name": "A", "components": [{"type": "AudioManager"}]}]})");
+  ASSERT_EQ(Run("check", "--format " + dir).code, 0);
+  ToolRun stale = Run("check", dir);
+  EXPECT_EQ(stale.code, 1);
+  EXPECT_THAT(stale.err, HasSubstr("coverage.md: out of date with the scenes; refresh it with homelife-check "
+                                   "--write-coverage"));
+}
+
 }  // namespace
 }  // namespace hl
