@@ -37,12 +37,15 @@ TEST_F(SplashToGameplayTest, ScriptedRunPlaysEveryLevelInTurn) {
   std::vector<std::string> missions;
   for (const std::string& line : log_.texts(LogLevel::Info))
     if (line.find(" Activity ") != std::string::npos) missions.push_back(line);
-  EXPECT_THAT(missions, ElementsAre("Morning Activity Start", "Morning Activity Completed",
-                                    "OrangeJuice Activity Start", "OrangeJuice Activity Completed",
-                                    "TidyUp Activity Start", "TidyUp Activity Completed"));
+  std::vector<std::string> expected;
+  for (const char* level :
+       {"Morning", "OrangeJuice", "TidyUp", "StrawberryShake", "HelpAroundTheHouse", "Evening"})
+    for (const char* what : {" Activity Start", " Activity Completed"})
+      expected.push_back(std::string(level) + what);
+  EXPECT_EQ(missions, expected);
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
-  EXPECT_EQ(Settings().GetInt("Cash"), 450);
-  EXPECT_EQ(Settings().GetInt("LevelStatus3"), 1);
+  EXPECT_EQ(Settings().GetInt("Cash"), 1400);
+  EXPECT_EQ(Settings().GetInt("LevelStatus5"), 1);
   EXPECT_EQ(App().sleepTimeout(), Application::kNeverSleep);
   AdService& ads = AdService::Get();
   EXPECT_THAT(ads.interstitial().calls(), Contains(AdCall{"Show", "interstitial", "shown"}));
