@@ -5,6 +5,7 @@
 #include "platform/app/application.h"
 #include "platform/core/paths.h"
 #include "platform/input/input_script.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/button.h"
@@ -100,6 +101,26 @@ TEST_F(LevelsFlowTest, OrangeJuiceUnlockedByAVideoIsLostToItsCountdownAndRestart
   EXPECT_EQ(Settings().GetInt("Activity"), 1);
   EXPECT_FALSE(scene().FindObject("MissionFailedPanel", true)->activeSelf());
   EXPECT_EQ(Label("Countdown"), "01:15");
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+}
+
+TEST_F(LevelsFlowTest, TheToyInViewGlowsUntilItIsPicked) {
+  Settings().SetInt("Activity", 2);
+  ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
+  InputScript pick = Inline(R"([
+    {"waitFor": {"active": "GetButton"}, "comment": "the aim is checked every tenth of a second"},
+    {"after": 30, "end": true}
+  ])");
+  Play(pick);
+  auto* toy = scene().FindObject("Toy0", true)->GetComponent<MeshRenderer>();
+  ASSERT_NE(toy, nullptr);
+  EXPECT_TRUE(toy->material()->IsKeywordEnabled("_EMISSION"));
+  InputScript lift = Inline(R"([
+    {"frame": 1, "screen": [1920, 1080], "touchObject": "GetButton"},
+    {"waitFor": {"active": "LeaveButton"}, "end": true}
+  ])");
+  Play(lift);
+  EXPECT_FALSE(toy->material()->IsKeywordEnabled("_EMISSION"));  // in the hand, out of the aim
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
 }
 
