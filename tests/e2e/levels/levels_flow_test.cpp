@@ -104,6 +104,30 @@ TEST_F(LevelsFlowTest, OrangeJuiceUnlockedByAVideoIsLostToItsCountdownAndRestart
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
 }
 
+TEST_F(LevelsFlowTest, TheLastLevelOffersARandomLevelInsteadOfNext) {
+  StartAtSplash();
+  InputScript evening = Script("level5-evening.json");
+  Play(evening);
+  EXPECT_FALSE(scene().FindObject("NextButton", true)->activeSelf());
+  const size_t starts = log_.texts(LogLevel::Info).size();
+  InputScript random = Inline(R"([
+    {"frame": 1, "clickObject": "RandomLevelButton"},
+    {"waitFor": {"inactive": "MissionCompletePanel"}, "after": 10, "end": true}
+  ])");
+  Play(random);
+  const std::vector<std::string> all = log_.texts(LogLevel::Info);
+  const std::vector<std::string> later(all.begin() + static_cast<std::ptrdiff_t>(starts), all.end());
+  EXPECT_EQ(std::count_if(later.begin(), later.end(),
+                          [](const std::string& l) { return l.ends_with(" Activity Start"); }),
+            1);
+  const int picked = Settings().GetInt("Activity");
+  EXPECT_GE(picked, 0);
+  EXPECT_LE(picked, 5);
+  EXPECT_TRUE(
+      scene().FindObject("Activities", true)->transform().GetChild(picked)->gameObject().activeSelf());
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+}
+
 TEST_F(LevelsFlowTest, TheToyInViewGlowsUntilItIsPicked) {
   Settings().SetInt("Activity", 2);
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
