@@ -84,9 +84,17 @@ struct Member {
   const Source* src = nullptr;
   std::vector<std::string> path;  // of the value in src's file
   bool patched = false;
+  bool refused = false;  // an override of a key that cannot change: reported, never read
 };
 
 constexpr size_t kMaxPrefabDepth = 32;
+const std::vector<std::string_view> kFixedObjectKeys = {"id", "prefab", "overrides"};
+const std::vector<std::string_view> kFixedComponentKeys = {"type", "id"};
+
+std::string RefusedObjectKeyMessage(std::string_view key) {
+  return fmt::format("\"{}\" of an object in a prefab cannot be overridden{}", key,
+                     key == "overrides" ? "; give the override the whole id path (\"door/handle\")" : "");
+}
 
 bool Accumulates(std::string_view key) {
   return key == "transform" || key == "components" || key == "children";
@@ -237,8 +245,9 @@ class SceneBuilder final : public FieldContext {
     for (const Member& m : patch) Overlay(members, m);
   }
   // Applies the overrides that instances gave for this full id, the innermost first so that
-  // the outermost (the scene's own) wins.
-  void ApplyOverrides(std::vector<Member>& members, const std::string& fullId) {
+  // the outermost (the scene's own) wins. Overrides of `fixed` keys are kept aside, refused.
+  void ApplyOverrides(std::vector<Member>& members, const std::string& fullId,
+                      const std::vector<std::string_view>& fixed) {
     auto it = overrides_.find(fullId);
     if (it == overrides_.end()) return;
     for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
@@ -247,14 +256,18 @@ class SceneBuilder final : public FieldContext {
       for (auto m = patch.value->begin(); m != patch.value->end(); ++m) {
         std::vector<std::string> path = patch.path;
         path.push_back(m.key());
-        Overlay(members, Member{m.key(), &m.value(), patch.src, std::move(path), true});
+        Member member{m.key(), &m.value(), patch.src, std::move(path), true, Contains(fixed, m.key())};
+        if (member.refused)
+          members.push_back(std::move(member));
+        else
+          Overlay(members, std::move(member));
       }
     }
   }
   static const Member* Last(const std::vector<Member>& members, std::string_view key) {
     const Member* found = nullptr;
     for (const Member& m : members)
-      if (m.key == key) found = &m;
+      if (m.key == key && !m.refused) found = &m;
     return found;
   }
   // The id an object or component gives itself, when it is a text.
@@ -300,10 +313,9 @@ class SceneBuilder final : public FieldContext {
       return Stop(fmt::format("more than {} scene objects; a scene file may hold at most {}",
                               kSceneMaxObjects, kSceneMaxObjects));
     std::vector<Member> members = MembersHere(j);
-    ApplyOverrides(members, FullId(j));
+    ApplyOverrides(members, FullId(j), kFixedObjectKeys);
     if (instance) Overlay(members, *instance);
-    if (const Member* p = Last(members, "prefab"); p && !p->patched)
-      return ReadInstance(members, parent, parentPath, aliases);
+    if (Last(members, "prefab")) return ReadInstance(members, parent, parentPath, aliases);
 
     const Member* nameMember = Last(members, "name");
     std::string name = "(unnamed)";
@@ -316,10 +328,8 @@ class SceneBuilder final : public FieldContext {
 
     for (const Member& m : members) {
       At at(*this, m);
-      if (m.patched && (m.key == "id" || m.key == "prefab" || m.key == "overrides"))
-        Error(fmt::format(
-            "\"{}\" of an object in a prefab cannot be overridden{}", m.key,
-            m.key == "overrides" ? "; give the override the whole id path (\"door/handle\")" : ""));
+      if (m.refused)
+        Error(RefusedObjectKeyMessage(m.key));
       else if (!Contains(kObjectKeys, m.key))
         Error(UnknownKeyMessage(m.key, "a scene object", kObjectKeys));
       else if (m.key == "overrides")
@@ -419,6 +429,19 @@ class SceneBuilder final : public FieldContext {
     const Member* prefabKey = Last(members, "prefab");
     const Member* id = Last(members, "id");
     const Member* overrides = Last(members, "overrides");
+    // Problems of the instance name the object it builds: its given name, else the prefab's.
+    struct ObjectPathScope {
+      std::string& path;
+      std::string saved;
+      ~ObjectPathScope() { path = std::move(saved); }
+    } pathScope{objectPath_, objectPath_};
+    const Member* nameMember = Last(members, "name");
+    auto showAs = [&](const Json* name) {  // until the name is known, the parent's path
+      if (!name || !name->is_string()) return;
+      objectPath_ =
+          parentPath.empty() ? name->get<std::string>() : parentPath + "/" + name->get<std::string>();
+    };
+    showAs(nameMember ? nameMember->value : nullptr);
     if (!id) return Error(MissingKeyMessage("id"));
     if (!id->value->is_string() || !ValidId(id->value->get<std::string>())) {
       At at(*this, *id);
@@ -450,7 +473,13 @@ class SceneBuilder final : public FieldContext {
                         fmt::format(" (prefab \"{}\" instanced at {}:{}{})", name, src_->file,
                                     src_->doc->LineOf(prefabKey->path), src_->note)});
     const Source* inner = &sources_.back();
+    if (!nameMember) showAs(prefab->object().contains("name") ? &prefab->object()["name"] : nullptr);
 
+    for (const Member& m : members)
+      if (m.refused) {
+        At at(*this, m);
+        Error(RefusedObjectKeyMessage(m.key));
+      }
     const size_t firstPatch = patches_.size();
     if (overrides) {
       At at(*this, *overrides);
@@ -567,13 +596,13 @@ class SceneBuilder final : public FieldContext {
     if (j.contains("id")) ReadId(j["id"], &o, c);
 
     std::vector<Member> members = MembersHere(j);
-    ApplyOverrides(members, FullId(j));
+    ApplyOverrides(members, FullId(j), kFixedComponentKeys);
     for (const Member& m : members) {
-      if (!m.patched && (m.key == "type" || m.key == "id")) continue;
+      if (!m.refused && (m.key == "type" || m.key == "id")) continue;
       field_ = m.key;
       At at(*this, m);
       const Json& value = *m.value;
-      if (m.key == "type" || m.key == "id") {
+      if (m.refused) {
         Error(fmt::format("\"{}\" of a component in a prefab cannot be overridden", m.key));
       } else if (m.key == "enabled") {
         if (!c->isBehaviour())

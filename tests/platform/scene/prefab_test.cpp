@@ -109,6 +109,8 @@ TEST_F(PrefabTest, NestedPrefabsAndVariantsLetTheOutermostOverrideWin) {
 }
 
 TEST_F(PrefabTest, ProblemsAreLocatedInTheirFileAndNameTheInstance) {
+  Prefab("Room", R"({"format": 1, "objects": [{"id": "room", "name": "Room", "children": [
+  {"id": "lamp", "prefab": "Lamp", "name": "Ceiling"}]}]})");
   Prefab("Typo", R"({"format": 1, "objects": [{"id": "t", "name": "T", "components": [
   {"type": "SceneTestProbe", "Cout": 1, "Target": {"ref": "hub"}}]}]})");
   Prefab("Shelf", R"({"format": 1, "objects": [{"id": "shelf", "name": "Shelf", "children": [
@@ -139,7 +141,8 @@ TEST_F(PrefabTest, ProblemsAreLocatedInTheirFileAndNameTheInstance) {
         "integer, got a text"}},
       {"an override of an id the prefab lacks",
        R"({"id": "l", "prefab": "Lamp", "overrides": {"blub": {"active": false}}})",
-       {"scenes/S.json:2: /objects/0/overrides/blub: prefab \"Lamp\" has no object or component with id "
+       {"scenes/S.json:2: /objects/0/overrides/blub: Lamp: prefab \"Lamp\" has no object or component with "
+        "id "
         "\"blub\" (did you mean \"bulb\"?)"}},
       {"ids and prefabs cannot be overridden",
        R"({"id": "l", "prefab": "Lamp", "overrides": {"bulb": {"id": "x"}, "lamp.probe": {"type": "SceneTestPlain"}}})",
@@ -147,6 +150,12 @@ TEST_F(PrefabTest, ProblemsAreLocatedInTheirFileAndNameTheInstance) {
         "/objects/0/overrides/lamp.probe/type: Lamp: SceneTestProbe.type: \"type\" of a component in a "
         "prefab "
         "cannot be overridden"}},
+      {"the prefab and overrides of a nested instance cannot be overridden",
+       R"({"id": "r", "prefab": "Room", "overrides": {"lamp": {"prefab": "Room", "overrides": {}}}})",
+       {"/objects/0/overrides/lamp/prefab: Room/Ceiling: \"prefab\" of an object in a prefab cannot be "
+        "overridden",
+        "/objects/0/overrides/lamp/overrides: Room/Ceiling: \"overrides\" of an object in a prefab cannot be "
+        "overridden; give the override the whole id path"}},
       {"overrides without a prefab",
        R"({"id": "x", "name": "X", "overrides": {}})",
        {"scenes/S.json:2: /objects/0/overrides: X: \"overrides\" applies to prefab instances only"}},
@@ -159,7 +168,9 @@ TEST_F(PrefabTest, ProblemsAreLocatedInTheirFileAndNameTheInstance) {
         "Two.json:1: /objects: a prefab file holds exactly one object in \"objects\""}},
       {"a cycle",
        R"({"id": "x", "prefab": "A"})",
-       {"/objects/0/children/0/prefab: A/B: prefab \"A\" instances itself (A -> B -> A)"}},
+       {"B.json:1: /objects/0/children/0/prefab: A/B: prefab \"A\" instances itself (A -> B -> A) (prefab "
+        "\"B\" "
+        "instanced at "}},
       {"two instances under one id",
        R"({"id": "x", "prefab": "Lamp"}, {"id": "x", "prefab": "Lamp"})",
        {"scenes/S.json:2: /objects/1/id: Lamp: duplicate id \"x\""}},
