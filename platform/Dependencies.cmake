@@ -37,6 +37,7 @@ foreach(lib BulletDynamics BulletCollision LinearMath)
 endforeach()
 
 target_include_directories(hl_platform SYSTEM PRIVATE ${HL_BULLET_INCLUDE_DIRS})
+set(HL_BULLET_INCLUDE_DIRS "${HL_BULLET_INCLUDE_DIRS}" PARENT_SCOPE)  # the benchmarks compare with bare Bullet
 if(BULLET_DEFINITIONS)
   target_compile_definitions(hl_platform PRIVATE ${BULLET_DEFINITIONS})
 endif()

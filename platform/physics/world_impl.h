@@ -215,6 +215,8 @@ class WorldImpl {
 
   void Sync();
   void Step(float dt);
+  // The trigger pass of a step on the pairs the broadphase found (public for the benchmarks).
+  void UpdateTriggers();
   void SceneUnloading(Scene& scene);
 
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
@@ -260,7 +262,6 @@ class WorldImpl {
   void ApplyInput(BodySlot& b, float dt);
   void WriteBack(BodySlot& b, float dt);
 
-  void UpdateTriggers();
   bool Overlaps(const ColliderSlot& a, const ColliderSlot& b);
   void Send(TriggerEvent e, const ContactKey& key, Collider& a, Collider& b, SceneObject* aBody,
             SceneObject* bBody, const Scene* skip);
