@@ -27,6 +27,6 @@ class HumanoidAIBehaviour : public Humanoid<AIActionTrigger, AIActions> {
   void StopAction();
 };
 
-class AIActionTrigger : public ActionTriggerOf<AIActionTrigger, HumanoidAIBehaviour, AIActions> {};
+class AIActionTrigger final : public ActionTriggerOf<AIActionTrigger, HumanoidAIBehaviour, AIActions> {};
 
 }  // namespace hl

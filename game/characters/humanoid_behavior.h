@@ -18,6 +18,6 @@ class HumanoidBehavior : public Humanoid<ActionTrigger, std::string> {
   void StopAction();
 };
 
-class ActionTrigger : public ActionTriggerOf<ActionTrigger, HumanoidBehavior, std::string> {};
+class ActionTrigger final : public ActionTriggerOf<ActionTrigger, HumanoidBehavior, std::string> {};
 
 }  // namespace hl

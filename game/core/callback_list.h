@@ -2,9 +2,18 @@
 // The hub's callback lists: pairs (component, operation). Adding appends (twice means it
 // runs twice); removing takes out the last-added equal pair; a run goes over the list as it
 // stood when the run began. A failing callback throws out of the run, ending it there.
+//
+// A run calls through the stored thunk directly and walks up to the size the list had when it
+// began. Removal is O(1): an index from each pair to its last-added slot, and a link from each
+// slot to the previous slot of the same pair. Removed slots become holes (or, while a run that
+// began before the removal is still going, stay callable by that run) and are compacted once
+// no run is going.
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 
+#include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace hl {
@@ -15,30 +24,79 @@ struct Callback {
   bool operator==(const Callback& o) const { return target.get() == o.target.get() && invoke == o.invoke; }
 };
 
+namespace callback_detail {
+template <auto V>
+struct Constant {};
+template <auto Fn, class T>
+void Invoke(Component& c) {
+  T& t = static_cast<T&>(c);
+  // For a final class the hub's own operations are called directly, not through the vtable.
+#define HL_DIRECT_CALL(Name)                                  \
+  if constexpr (std::is_final_v<T> && requires { &T::Name; }) \
+    if constexpr (std::is_same_v<Constant<Fn>, Constant<&T::Name>>) return t.T::Name();
+  HL_DIRECT_CALL(TickUpdate)
+  HL_DIRECT_CALL(FixedTickUpdate)
+  HL_DIRECT_CALL(Init)
+#undef HL_DIRECT_CALL
+  (t.*Fn)();
+}
+}  // namespace callback_detail
+
 // MakeCallback<&UIManager::TickUpdate>(this)
 template <auto Fn, class T>
 Callback MakeCallback(T* self) {
-  return Callback{Ref<Component>(self), [](Component& c) { (static_cast<T&>(c).*Fn)(); }};
+  return Callback{Ref<Component>(self), &callback_detail::Invoke<Fn, T>};
 }
 
 class CallbackList {
  public:
-  void Add(const Callback& c) { entries_.push_back(c); }
+  CallbackList() = default;
+  CallbackList(const CallbackList&) = delete;
+  CallbackList& operator=(const CallbackList&) = delete;
+
+  void Add(const Callback& c);
   void Remove(const Callback& c);
   void Run();
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return live_; }
   size_t Count(const Callback& c) const;
-  bool empty() const { return entries_.empty(); }
+  bool empty() const { return live_ == 0; }
 
  private:
-  // What a run walks over: raw life tokens are enough, since a destroyed component's memory
-  // (and its token) lasts until the end of the frame.
-  struct Step {
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint64_t kLive = UINT64_MAX;
+  // What a run reads, kept dense; the rest of a slot lives in `cold_` at the same index.
+  struct Slot {
     const LifeToken* token;
-    void (*invoke)(Component&);
+    void (*invoke)(Component&);  // null: a hole
   };
-  std::vector<Callback> entries_;
-  std::vector<Step> running_;  // reused between runs: no allocation per frame
+  struct Cold {
+    std::shared_ptr<LifeToken> owner;  // keeps `token` readable after the target is gone
+    uint64_t removedAt;                // kLive, or the clock when it was removed
+    uint32_t previous;                 // the previous slot of the same pair, or kNone
+  };
+  // Open addressing from a pair to its last-added live slot.
+  struct IndexEntry {
+    const LifeToken* token;  // null: empty
+    void (*invoke)(Component&);
+    uint32_t slot;
+    bool erased;  // a tombstone
+  };
+
+  size_t Find(const LifeToken* token, void (*invoke)(Component&)) const;  // index entry or npos
+  void Index(const LifeToken* token, void (*invoke)(Component&), uint32_t slot);
+  void Unindex(size_t at);
+  void Grow();
+  void Compact();
+
+  std::vector<Slot> slots_;
+  std::vector<Cold> cold_;
+  std::vector<IndexEntry> index_;  // size is a power of two, or 0
+  size_t indexUsed_ = 0;           // filled or tombstoned
+  size_t live_ = 0;
+  size_t holes_ = 0;
+  size_t removedInRun_ = 0;  // slots removed while a run was going, not yet compacted
+  uint64_t clock_ = 0;       // ticks at every run start and every removal
+  int running_ = 0;          // runs in progress (a callback may run the list again)
 };
 
 // The participants' tick interfaces.

@@ -18,7 +18,7 @@ namespace hl {
 class GameManager;
 class ControllerInputManager;
 
-class CameraManager : public HubManager<CameraManager>, public IUpdateOptimizer {
+class CameraManager final : public HubManager<CameraManager>, public IUpdateOptimizer {
  public:
   Ref<Transform> Target;
   Ref<hl::CameraBrain> CameraBrain;

@@ -10,7 +10,7 @@ namespace hl {
 
 class GroundMechanics;
 
-class ControllerInputManager : public Behaviour, public IUpdateOptimizer {
+class ControllerInputManager final : public Behaviour, public IUpdateOptimizer {
  public:
   bool CanControl = true;
   Ref<GroundMechanics> m_Character;

@@ -17,7 +17,7 @@
 
 namespace hl {
 
-class GroundMechanics : public Behaviour, public IFixedUpdateOptimizer {
+class GroundMechanics final : public Behaviour, public IFixedUpdateOptimizer {
  public:
   bool CanMoveForward = false;
   float m_MovingTurnSpeed = 360.0f;

@@ -8,7 +8,7 @@
 
 namespace hl {
 
-class LookAtIKHandler : public Behaviour, public IUpdateOptimizer {
+class LookAtIKHandler final : public Behaviour, public IUpdateOptimizer {
  public:
   Ref<Camera> camera;
   float viewAngle = 150.0f;  // full cone, degrees

@@ -9,7 +9,7 @@
 
 namespace hl {
 
-class AudioManager : public HubManager<AudioManager>, public IUpdateOptimizer {
+class AudioManager final : public HubManager<AudioManager>, public IUpdateOptimizer {
  public:
   Ref<GameManager> gameManager;
   Ref<AudioSource> _audioSource;

@@ -21,7 +21,7 @@ namespace hl {
 
 class GameManager;
 
-class UIManager : public HubManager<UIManager>, public IUpdateOptimizer {
+class UIManager final : public HubManager<UIManager>, public IUpdateOptimizer {
  public:
   Ref<CanvasGroup> ControlsGroup;
   Asset<AudioClip> ButtonSound;

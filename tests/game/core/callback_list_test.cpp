@@ -16,6 +16,7 @@ class Ticker : public Behaviour, public IUpdateOptimizer {
   std::string label = "t";
   bool removeSelf = false;
   bool addOther = false;
+  bool removeOther = false;
   bool fail = false;
   Ticker* other = nullptr;
   void OnEnable() override { AddUpdate(); }
@@ -29,6 +30,10 @@ class Ticker : public Behaviour, public IUpdateOptimizer {
     if (addOther && other) {
       other->AddUpdate();
       addOther = false;
+    }
+    if (removeOther && other) {
+      other->RemoveUpdate();
+      removeOther = false;
     }
   }
 };
@@ -86,6 +91,33 @@ TEST_F(TickListTest, RunGoesOverTheListAsItStoodWhenItBegan) {
   EXPECT_THAT(g_calls, ElementsAre("a"));
   Frames(1);
   EXPECT_THAT(g_calls, ElementsAre("a", "b"));
+}
+
+TEST_F(TickListTest, EntryRemovedByAnEarlierCallbackStillRunsInThatRunOnly) {
+  Ticker* a = Make("a");
+  Ticker* b = Make("b");
+  a->removeOther = true;
+  a->other = b;
+  Frames(2);
+  EXPECT_THAT(g_calls, ElementsAre("a", "b", "a"));
+}
+
+TEST_F(TickListTest, ManyRemovalsInAddedOrderKeepTheSurvivorsInOrderWithTheirCounts) {
+  std::vector<Ticker*> all;
+  for (int i = 0; i < 200; ++i) all.push_back(Make(i % 2 ? "odd" : "even"));
+  Ticker* last = all.back();
+  last->AddUpdate();  // twice in the list
+  for (size_t i = 0; i + 1 < all.size(); ++i)
+    if (i % 50 != 7) all[i]->SetEnabled(false);
+  EXPECT_EQ(hub->m_TickUpdate.size(), 6u);
+  EXPECT_EQ(Entries(last), 2u);
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("odd", "odd", "odd", "odd", "odd", "odd"));
+  last->RemoveUpdate();
+  all[7]->SetEnabled(false);
+  EXPECT_EQ(Entries(last), 1u);
+  EXPECT_EQ(Entries(all[7]), 0u);
+  EXPECT_EQ(hub->m_TickUpdate.size(), 4u);
 }
 
 TEST_F(TickListTest, FailingCallbackEndsTheRunAndTheNextRunStartsOver) {
