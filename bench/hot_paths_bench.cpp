@@ -46,7 +46,8 @@ void* operator new(std::size_t n) {
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new(std::size_t n, std::align_val_t a) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1)))
+  if (void* p = std::aligned_alloc(static_cast<size_t>(a),
+                                   (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1)))
     return p;
   throw std::bad_alloc();
 }
@@ -68,7 +69,9 @@ int g_rounds = 9;
 bool g_quick = false;  // smaller sizes where the old paths are quadratic
 volatile uint64_t g_work = 0;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 template <class F>
 double Measure(F&& f) {
@@ -449,7 +452,8 @@ void TriggerPassVsContactTest() {
 std::filesystem::path Copies(const std::string& scene, int copies) {
   std::ifstream in(std::filesystem::path(HL_SOURCE_DIR) / "content/scenes" / (scene + ".json"));
   nlohmann::json doc = nlohmann::json::parse(in);
-  std::function<void(nlohmann::json&, const std::string&)> suffix = [&](nlohmann::json& j, const std::string& s) {
+  std::function<void(nlohmann::json&, const std::string&)> suffix = [&](nlohmann::json& j,
+                                                                        const std::string& s) {
     if (j.is_object()) {
       for (auto& [k, v] : j.items()) {
         if (v.is_string() && (k == "id" || k == "ref" || k == "target" || k == "object"))
@@ -599,12 +603,14 @@ int main(int argc, char** argv) {
       {"load", AsyncLoadSlices},
       {"teardown",
        [] {
-         std::vector<int> s = g_quick ? std::vector<int>{1000, 2000, 4000} : std::vector<int>{1000, 4000, 8000};
+         std::vector<int> s =
+             g_quick ? std::vector<int>{1000, 2000, 4000} : std::vector<int>{1000, 4000, 8000};
          Scaling("teardown without a hub", TeardownWithoutHub, s, 10.0);
        }},
       {"destroy",
        [] {
-         std::vector<int> s = g_quick ? std::vector<int>{4000, 8000, 16000} : std::vector<int>{4000, 16000, 40000};
+         std::vector<int> s =
+             g_quick ? std::vector<int>{4000, 8000, 16000} : std::vector<int>{4000, 16000, 40000};
          Scaling("destroying a scene", DestroyScene, s, 12.0);
        }},
   };
