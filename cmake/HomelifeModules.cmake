@@ -34,6 +34,27 @@ else()
   set(HL_LIBRARY_TYPE STATIC)
 endif()
 
+# The common headers precompiled once per kind of target: hl_platform makes the engine's, the
+# other engine libraries reuse it where their flags match, tests reuse hl_testkit's.
+function(hl_precompile target kind)
+  if(HL_PCH)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+  endif()
+endfunction()
+# An engine library, compiled in batches of sources when HL_UNITY is on. Tests stay one source
+# per unit: their file-local helpers (kDt, kPi) would collide in a batch.
+function(hl_engine_library target)
+  hl_precompile(${target} engine)
+  if(HL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+function(hl_reuse_precompiled target from)
+  if(HL_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
 # One test executable per folder under tests/<layer>/<area>.
 function(hl_add_test_folder dir name)
   file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -44,5 +65,6 @@ function(hl_add_test_folder dir name)
   target_link_libraries(${name} PRIVATE hl_testkit GTest::gmock GTest::gtest_main)
   hl_link_whole(${name} hl_game)
   target_compile_definitions(${name} PRIVATE HL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  hl_reuse_precompiled(${name} hl_testkit)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

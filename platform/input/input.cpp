@@ -13,7 +13,6 @@ HL_ENGINE_SYSTEM(Input, 0);
 namespace {
 Input* g_input = nullptr;
 
-bool Finite(glm::vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 const char* TouchPhaseName(TouchPhase phase) {
@@ -277,18 +276,18 @@ void Input::ReleaseMouse(int button) {
 }
 
 void Input::MoveMouse(glm::vec2 position) {
-  if (!Finite(position)) return LogError("Input.MoveMouse: the position is not a finite number");
+  if (!IsFinite(position)) return LogError("Input.MoveMouse: the position is not a finite number");
   pendingMouseDelta_ += position - pendingMouse_;
   pendingMouse_ = position;
 }
 
 void Input::MoveMouseBy(glm::vec2 delta) {
-  if (!Finite(delta)) return LogError("Input.MoveMouseBy: the movement is not a finite number");
+  if (!IsFinite(delta)) return LogError("Input.MoveMouseBy: the movement is not a finite number");
   pendingMouseDelta_ += delta;
 }
 
 void Input::Scroll(glm::vec2 notches) {
-  if (!Finite(notches)) return LogError("Input.Scroll: the amount is not a finite number");
+  if (!IsFinite(notches)) return LogError("Input.Scroll: the amount is not a finite number");
   pendingScroll_ += notches;
 }
 
@@ -299,7 +298,7 @@ Input::Contact* Input::LiveContact(int fingerId) {
 }
 
 void Input::TouchDown(int fingerId, glm::vec2 position) {
-  if (!Finite(position))
+  if (!IsFinite(position))
     return LogErrorf("Input.TouchDown: finger {} has a position that is not finite", fingerId);
   if (Contact* c = LiveContact(fingerId)) {
     LogWarningf("Input.TouchDown: finger {} is already down; taken as a move", fingerId);
@@ -318,7 +317,7 @@ void Input::TouchDown(int fingerId, glm::vec2 position) {
 }
 
 void Input::TouchMove(int fingerId, glm::vec2 position) {
-  if (!Finite(position))
+  if (!IsFinite(position))
     return LogErrorf("Input.TouchMove: finger {} has a position that is not finite", fingerId);
   Contact* c = LiveContact(fingerId);
   if (!c) return LogWarningf("Input.TouchMove: finger {} is not down", fingerId);
@@ -326,7 +325,7 @@ void Input::TouchMove(int fingerId, glm::vec2 position) {
 }
 
 void Input::TouchUp(int fingerId, glm::vec2 position) {
-  if (!Finite(position))
+  if (!IsFinite(position))
     return LogErrorf("Input.TouchUp: finger {} has a position that is not finite", fingerId);
   Contact* c = LiveContact(fingerId);
   if (!c) return LogWarningf("Input.TouchUp: finger {} is not down", fingerId);

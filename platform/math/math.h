@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <limits>
 
 namespace hl {
@@ -95,6 +96,10 @@ float SmoothStep(float from, float to, float t);
 // Steps towards target by at most maxDelta without passing it; a negative step moves away.
 float MoveTowards(float current, float target, float maxDelta);
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta);
+
+// No component is NaN or infinite.
+inline bool IsFinite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+inline bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Nearly-equal test scaled to the operands, with a floor for values near zero.
 bool Approximately(float a, float b);

@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
+#include "platform/math/math.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/world_impl.h"
 
@@ -34,8 +35,6 @@ Json ConstraintNameList() {
   return names;
 }
 
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 glm::vec3 Masked(glm::vec3 v, RigidbodyConstraints c, bool angular) {
   using RC = RigidbodyConstraints;
   const RC axes[2][3] = {{RC::FreezePositionX, RC::FreezePositionY, RC::FreezePositionZ},
@@ -46,7 +45,7 @@ glm::vec3 Masked(glm::vec3 v, RigidbodyConstraints c, bool angular) {
 }
 
 bool CheckVector(const RigidBody& rb, const char* what, const glm::vec3& v) {
-  if (Finite(v)) return true;
+  if (IsFinite(v)) return true;
   LogErrorf("RigidBody on '{}': {} is not finite and is ignored", rb.gameObject().path(), what);
   return false;
 }

@@ -1,6 +1,7 @@
 // Building Bullet shapes from collider data, and the named collision meshes.
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
+#include "platform/math/math.h"
 #include "platform/physics/world_impl.h"
 
 #include <LinearMath/btConvexHullComputer.h>
@@ -141,7 +142,6 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kHullMargin = 0.01f;
 
 glm::vec3 Abs(const glm::vec3& v) { return glm::vec3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Face planes and volume of a hull, for ray tests and the centre of mass.
 void HullPlanes(const btConvexHullComputer& hull, std::vector<glm::vec4>& planes, float& volume) {
@@ -194,11 +194,11 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
               what);
   };
   const glm::vec3 scale = Abs(p.scale);
-  if (!Finite(p.center) || !Finite(p.scale)) return fail("Collider", "center or scale is not finite");
+  if (!IsFinite(p.center) || !IsFinite(p.scale)) return fail("Collider", "center or scale is not finite");
 
   switch (p.kind) {
     case ShapeKind::Box: {
-      if (!Finite(p.size)) return fail("BoxCollider", "field size is not finite");
+      if (!IsFinite(p.size)) return fail("BoxCollider", "field size is not finite");
       s.halfExtents = 0.5f * Abs(p.size) * scale;
       s.shape = std::make_unique<btBoxShape>(ToBt(s.halfExtents));  // keeps its margin inside the box
       s.volume = 8.0f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
@@ -264,7 +264,7 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
                                           std::to_string(verts->size()) + " vertices");
       }
       for (size_t i = 0; i < verts->size(); ++i)
-        if (!Finite((*verts)[i]))
+        if (!IsFinite((*verts)[i]))
           return fail("MeshCollider", std::string("entry ") + std::to_string(i) + " of field " + vertsField +
                                           " is not finite");
       if (p.convex && !mc.convex)

@@ -2,6 +2,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/math/math.h"
 #include "platform/physics/ray_shapes.h"
 #include "platform/physics/world_impl.h"
 
@@ -13,8 +14,6 @@
 namespace hl::physics_detail {
 
 namespace {
-
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 using Candidate = RayCandidate;
 
@@ -102,7 +101,8 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
                         std::vector<RaycastHit>* all) {
   if (closest) *closest = RaycastHit{};
   if (all) all->clear();
-  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f) return false;
+  if (!IsFinite(origin) || !IsFinite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f)
+    return false;
   const float len = glm::length(direction);
   if (!(len > 0.0f) || !std::isfinite(len)) return false;
   const glm::vec3 d = direction / len;
@@ -172,7 +172,7 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
 }
 
 void WorldImpl::setGravity(const glm::vec3& g) {
-  if (!Finite(g)) {
+  if (!IsFinite(g)) {
     LogError("Physics gravity must be finite; it is left as it was");
     return;
   }

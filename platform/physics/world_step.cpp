@@ -4,6 +4,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/math/math.h"
 #include "platform/physics/world_impl.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace hl::physics_detail {
 
 namespace {
-
-bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 btVector3 Mul(const btVector3& a, const btVector3& b) {
   return btVector3(a.x() * b.x(), a.y() * b.y(), a.z() * b.z());
@@ -140,7 +139,7 @@ void WorldImpl::WriteBack(BodySlot& b, float dt) {
     glm::vec3 p = ToGlm(origin) - r * b.com;
     for (int i = 0; i < 3; ++i)
       if (freeze[i]) p[i] = b.prePos[i];
-    if (!Finite(p) || !std::isfinite(r.w)) {
+    if (!IsFinite(p) || !std::isfinite(r.w)) {
       LogErrorf("RigidBody on '{}' left the valid range of the simulation and was stopped",
                 rb.gameObject().path());
       body.setLinearVelocity(btVector3(0, 0, 0));

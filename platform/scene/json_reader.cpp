@@ -10,7 +10,8 @@
 #include <unordered_set>
 
 namespace hl {
-namespace {
+// Named, not anonymous: LocatingSax (a friend of the reader) keeps these as members.
+namespace json_reader_detail {
 
 // Counts the newlines the parser has consumed. When the parser reports a value it has read
 // exactly that token, plus one character of look-ahead after a number, so the value's line
@@ -52,7 +53,8 @@ class CountingIterator {
 
 std::string Kib(size_t bytes) { return fmt::format("{} KiB", bytes / 1024); }
 
-}  // namespace
+}  // namespace json_reader_detail
+using namespace json_reader_detail;
 
 // Builds the document like nlohmann's own DOM parser, but records lines and checks limits.
 class LocatingSax {
