@@ -81,8 +81,8 @@ struct Source {
 struct Member {
   std::string key;
   const Json* value = nullptr;
-  const Source* src = nullptr;
-  std::vector<std::string> path;  // of the value in src's file
+  const Source* src = nullptr;    // null: a key of the value being read, at the current place
+  std::vector<std::string> path;  // with src: of the value in src's file
   bool patched = false;
   bool refused = false;  // an override of a key that cannot change: reported, never read
 };
@@ -185,8 +185,21 @@ class SceneBuilder final : public FieldContext {
       b.src_ = src;
       b.path_ = std::move(path);
     }
-    At(SceneBuilder& b, const Member& m) : At(b, m.src, m.path) {}
+    At(SceneBuilder& b, const Member& m) : b_(b), src_(b.src_) {
+      if (m.src) {
+        path_ = std::move(b.path_);
+        b.src_ = m.src;
+        b.path_ = m.path;
+      } else {
+        keyOnly_ = true;  // the common case: just the key below the current place
+        b.path_.push_back(m.key);
+      }
+    }
     ~At() {
+      if (keyOnly_) {
+        b_.path_.pop_back();
+        return;
+      }
       b_.src_ = src_;
       b_.path_ = std::move(path_);
     }
@@ -197,6 +210,7 @@ class SceneBuilder final : public FieldContext {
     SceneBuilder& b_;
     const Source* src_;
     std::vector<std::string> path_;
+    bool keyOnly_ = false;
   };
 
   Where Here() const { return {src_, path_, objectPath_, component_, field_}; }
@@ -225,12 +239,15 @@ class SceneBuilder final : public FieldContext {
   std::vector<Member> MembersHere(const Json& j) const {
     std::vector<Member> out;
     out.reserve(j.size());
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      std::vector<std::string> path = path_;
-      path.push_back(it.key());
-      out.push_back({it.key(), &it.value(), src_, std::move(path), false});
-    }
+    for (auto it = j.begin(); it != j.end(); ++it) out.push_back({it.key(), &it.value()});
     return out;
+  }
+  // Gives a member of the current place its own file and path, to be read elsewhere.
+  void Pin(Member& m) const {
+    if (m.src) return;
+    m.src = src_;
+    m.path = path_;
+    m.path.push_back(m.key);
   }
   static void Overlay(std::vector<Member>& members, Member m) {
     if (!Accumulates(m.key))
@@ -426,6 +443,7 @@ class SceneBuilder final : public FieldContext {
   // prefab's object built in place, its ids under "fridge/".
   void ReadInstance(std::vector<Member>& members, Transform* parent, const std::string& parentPath,
                     std::vector<const Member*> aliases) {
+    for (Member& m : members) Pin(m);  // the instance's keys are read in the prefab's object
     const Member* prefabKey = Last(members, "prefab");
     const Member* id = Last(members, "id");
     const Member* overrides = Last(members, "overrides");
