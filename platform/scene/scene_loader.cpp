@@ -239,7 +239,11 @@ class SceneBuilder final : public FieldContext {
   std::vector<Member> MembersHere(const Json& j) const {
     std::vector<Member> out;
     out.reserve(j.size());
-    for (auto it = j.begin(); it != j.end(); ++it) out.push_back({it.key(), &it.value()});
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      Member& m = out.emplace_back();
+      m.key = it.key();
+      m.value = &it.value();
+    }
     return out;
   }
   // Gives a member of the current place its own file and path, to be read elsewhere.
