@@ -52,7 +52,10 @@ void Problems::SortByLine(size_t from) {
 
 std::string Problems::Text() const {
   std::string out;
-  for (const Problem& p : list_) out += (out.empty() ? "" : "\n") + p.ToString();
+  for (const Problem& p : list_) {
+    if (!out.empty()) out += '\n';
+    out += p.ToString();
+  }
   return out;
 }
 
