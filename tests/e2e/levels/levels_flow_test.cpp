@@ -128,6 +128,20 @@ TEST_F(LevelsFlowTest, TheLastLevelOffersARandomLevelInsteadOfNext) {
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
 }
 
+TEST_F(LevelsFlowTest, TidyUpIsLostWhenItsSecondsRunOut) {
+  Settings().SetInt("Activity", 2);
+  ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
+  InputScript wait = Inline(R"([
+    {"waitFor": {"label": "SecondsLeft", "text": "30"}, "comment": "seconds only, no minutes"},
+    {"waitFor": {"active": "MissionFailedPanel"}, "end": true}
+  ])");
+  Play(wait);
+  EXPECT_FALSE(scene().FindObject("SecondsLeft", true)->activeSelf());
+  EXPECT_EQ(Count("there"), 1u);  // the countdown's own event, then the activity's failure
+  EXPECT_EQ(Count("TidyUp Activity Completed"), 0u);
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+}
+
 TEST_F(LevelsFlowTest, TheToyInViewGlowsUntilItIsPicked) {
   Settings().SetInt("Activity", 2);
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
