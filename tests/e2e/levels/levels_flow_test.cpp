@@ -88,6 +88,9 @@ TEST_F(LevelsFlowTest, RewardIsCreditedAndTheNextLevelStaysOpenAfterARestart) {
   EXPECT_TRUE(button->transform().GetChild(0)->gameObject().activeSelf());
   EXPECT_FALSE(button->transform().GetChild(1)->gameObject().activeSelf());
   EXPECT_FALSE(scene().FindObject("Level2", true)->GetComponent<Button>()->interactable());
+  // The corner padlocks follow the same flags.
+  EXPECT_FALSE(scene().FindObject("Badge1", true)->transform().GetChild(0)->gameObject().activeSelf());
+  EXPECT_TRUE(scene().FindObject("Badge2", true)->transform().GetChild(0)->gameObject().activeSelf());
 }
 
 TEST_F(LevelsFlowTest, OrangeJuiceUnlockedByAVideoIsLostToItsCountdownAndRestarted) {
