@@ -101,6 +101,7 @@ struct AnimatorLayer {
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
   std::vector<int> anyStateTransitions;
+  std::unordered_map<int, int> stateByHash;  // filled by the reader; searched when out of step
 
   int FindState(std::string_view name) const;
   int FindState(int hash) const;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 namespace hl {
 
 HL_ASSET_KIND(AnimatorControllerAsset, "AnimatorController", "anim/controllers", {".json"},
@@ -150,6 +152,7 @@ void ReadState(DataReader& r, const Json& j, AnimatorControllerAsset& c, Animato
       if (values[k]->driven()) st.motionParam[k] = NumericParameter(r, c, values[k]->param, what[k]);
   }
   r.ReadArray(j, "scripts", [&](const Json& sj, size_t) { ReadScript(r, sj, st); });
+  layer.stateByHash.emplace(st.hash, static_cast<int>(layer.states.size()));
   layer.states.push_back(std::move(st));
 }
 
@@ -266,12 +269,13 @@ void ReadTransition(DataReader& r, const Json& j, const AnimatorControllerAsset&
   layer.transitions.push_back(std::move(t));
 }
 
-void ReadLayer(DataReader& r, const Json& j, AnimatorControllerAsset& c, const std::string& assetName) {
+void ReadLayer(DataReader& r, const Json& j, AnimatorControllerAsset& c, const std::string& assetName,
+               std::unordered_set<std::string>& layerNames) {
   if (!r.Object(j, "a layer", {"name", "weight", "mask", "defaultState", "states", "transitions"})) return;
   AnimatorLayer layer;
   if (!r.ReadName(j, "name", layer.name, true)) return;
-  for (auto& other : c.layers)
-    if (other.name == layer.name) return r.ErrorAt("name", DuplicateNameMessage("layer name", layer.name));
+  if (!layerNames.insert(layer.name).second)
+    return r.ErrorAt("name", DuplicateNameMessage("layer name", layer.name));
   r.Read(j, "weight", layer.weight, ValueRange::Between(0.0, 1.0));
   r.ReadArray(j, "mask", [&](const Json& b, size_t) {
     if (!b.is_string() || b.get_ref<const std::string&>().empty())
@@ -304,9 +308,11 @@ std::shared_ptr<const AnimatorControllerAsset> ReadController(DataReader& r, con
   r.ReadArray(j, "parameters", [&](const Json& pj, size_t) { ReadParameter(r, pj, *c); });
   if (j.contains("layers") && j["layers"].is_array() && j["layers"].empty())
     r.ErrorAt("layers", "a controller needs at least one layer");
-  else
+  else {
+    std::unordered_set<std::string> layerNames;
     r.ReadArray(
-        j, "layers", [&](const Json& lj, size_t) { ReadLayer(r, lj, *c, c->name); }, true);
+        j, "layers", [&](const Json& lj, size_t) { ReadLayer(r, lj, *c, c->name, layerNames); }, true);
+  }
   return r.count() == 0 ? c : nullptr;
 }
 

@@ -53,7 +53,9 @@ std::string JsonTypeName(const Json& j) {
 }
 
 std::string DidYouMean(std::string_view word, const std::vector<std::string_view>& candidates) {
-  if (word.size() > 200) return {};
+  // A guess among thousands of names costs more than it helps, and a file with many bad names
+  // would pay it once per name.
+  if (word.size() > 200 || candidates.size() > kMaxSuggestionCandidates) return {};
   std::string_view best;
   bool found = false;
   size_t bestDistance = std::min<size_t>(3, word.size() / 2 + 1);

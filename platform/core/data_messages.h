@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 // "a text", "an integer", ... for "got ..." parts.
 std::string JsonTypeName(const Json& j);
 
-// " (did you mean \"Cash\"?)" for the closest candidate within a few edits, else "".
+// " (did you mean \"Cash\"?)" for the closest candidate within a few edits, else "" (also for
+// more than kMaxSuggestionCandidates candidates).
+inline constexpr size_t kMaxSuggestionCandidates = 2000;
 std::string DidYouMean(std::string_view word, const std::vector<std::string_view>& candidates);
 
 // "a, b, c"

@@ -4,11 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
 namespace hl {
+
+namespace {
+std::atomic<IoHook> gHook{nullptr};
+}  // namespace
+
+void SetIoHook(IoHook hook) { gHook.store(hook); }
+
+int IoHookCheck(IoStep step, const char* path) {
+  IoHook hook = gHook.load(std::memory_order_relaxed);
+  if (!hook) return 0;
+  const int e = hook(step, path);
+  if (e != 0) errno = e;
+  return e;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,9 +50,10 @@ std::string TempTemplate(const fs::path& path) {
   return s;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes, const std::string& name) {
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (IoHookCheck(IoStep::Write, name.c_str())) return false;
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -79,7 +96,7 @@ bool WriteTemp(const fs::path& path, std::string_view bytes, fs::path& tmp, std:
     return false;
   }
   tmp = name;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes, name) && !IoHookCheck(IoStep::Fsync, name.c_str()) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -99,7 +116,7 @@ bool SyncFolder(const fs::path& folder, std::string& error) {
     error = Failure("opening folder", folder.string(), ErrnoText(errno));
     return false;
   }
-  bool ok = ::fsync(fd) == 0;
+  bool ok = !IoHookCheck(IoStep::Fsync, folder.c_str()) && ::fsync(fd) == 0;
   int err = errno;
   ::close(fd);
   // Some file systems cannot sync a folder; the renames are still in order there.
@@ -129,7 +146,7 @@ bool SecondName(const fs::path& target, fs::path& second, std::string& error) {
     }
     ::close(fd);
     ::unlink(name.c_str());  // only the unique name is wanted; link() below claims it
-    if (::link(target.c_str(), name.c_str()) == 0) {
+    if (!IoHookCheck(IoStep::Link, name.c_str()) && ::link(target.c_str(), name.c_str()) == 0) {
       second = name;
       return true;
     }
@@ -174,7 +191,8 @@ bool WriteFileSafely(const fs::path& path, std::string_view bytes, std::string& 
       fs::path second;
       std::string why;
       if (!SecondName(target, second, why)) return abandon(why);
-      if (::rename(second.c_str(), options.backup.c_str()) != 0) {
+      if (IoHookCheck(IoStep::Rename, options.backup.c_str()) ||
+          ::rename(second.c_str(), options.backup.c_str()) != 0) {
         int err = errno;
         ::unlink(second.c_str());
         return abandon(Failure("keeping the backup", options.backup.string(), ErrnoText(err)));
@@ -183,7 +201,7 @@ bool WriteFileSafely(const fs::path& path, std::string_view bytes, std::string& 
       return abandon(Failure("checking", target.string(), ErrnoText(errno)));
     }
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0)
+  if (IoHookCheck(IoStep::Rename, target.c_str()) || ::rename(tmp.c_str(), target.c_str()) != 0)
     return abandon(Failure("renaming", tmp.string() + " over it", ErrnoText(errno)));
   return SyncFolder(folder, error);
 }

@@ -20,6 +20,16 @@ struct SafeWriteOptions {
 bool WriteFileSafely(const std::filesystem::path& path, std::string_view bytes, std::string& error,
                      const SafeWriteOptions& options = {});
 
+// The file-system steps of a safe write and of reading a settings file. A hook, set by tests,
+// is called before each one: it may kill the process there (crash tests), or return an errno
+// that fails the step as the system would (faults a test cannot make for real, such as a
+// permission denied to root). Null: no hook, the default.
+enum class IoStep { Open, Read, Write, Fsync, Link, Rename };
+using IoHook = int (*)(IoStep step, const char* path);
+void SetIoHook(IoHook hook);
+// 0 to go on, or the errno the step fails with (and errno is set to it).
+int IoHookCheck(IoStep step, const char* path);
+
 // Removes the temporary files a writer killed mid-write left beside `path`; nothing else uses
 // their names.
 void RemoveStaleTempFiles(const std::filesystem::path& path);

@@ -12,13 +12,14 @@ DataReader::DataReader(const LocatedJson& doc, std::string file, Problems& probl
     : doc_(doc), file_(std::move(file)), problems_(problems), noReferences_(std::move(noReferences)) {}
 
 void DataReader::Error(std::string message) {
+  ++count_;
+  if (problems_.full()) return problems_.CountMore();  // past the cap: counted, not located
   Problem p;
   p.file = file_;
   p.line = doc_.LineOf(path_);
   p.location = JsonPointer(path_);
   p.message = std::move(message);
   problems_.Add(std::move(p));
-  ++count_;
 }
 
 void DataReader::ErrorAt(std::string_view key, std::string message) {

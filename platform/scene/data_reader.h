@@ -34,7 +34,8 @@ class DataReader final : public FieldContext {
   const std::string& file() const { return file_; }
   // Problems this reader reported so far.
   size_t count() const { return count_; }
-  // The problem list is full: stop reading.
+  // The problem list is full: further problems are only counted, so a reader may skip the
+  // work of describing them.
   bool full() const { return problems_.full(); }
 
   // Reports `message` at `key` of the value being read.
@@ -94,7 +95,7 @@ class DataReader final : public FieldContext {
       Error(ExpectedMessage("an array", *it));
       return false;
     }
-    for (size_t i = 0; i < it->size() && !full(); ++i) {
+    for (size_t i = 0; i < it->size(); ++i) {
       FieldScope e(*this, std::to_string(i));
       each((*it)[i], i);
     }

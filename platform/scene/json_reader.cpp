@@ -73,8 +73,7 @@ class LocatingSax {
       return Fail(fmt::format("a text of {} bytes is longer than the limit of {}", v.size(),
                               Kib(limits_.maxTextBytes)),
                   true);
-    Insert(Json(std::move(v)));
-    return true;
+    return Insert(Json(std::move(v))) != nullptr;
   }
   bool binary(Json::binary_t&) { return Fail("binary values are not JSON text"); }
 
@@ -95,13 +94,21 @@ class LocatingSax {
     return true;
   }
 
-  bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+  bool parse_error(size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
     // The library's text is "[json.exception.parse_error.101] parse error at line 3,
     // column 5: syntax error while ..."; keep what follows the position.
     std::string what = ex.what();
-    size_t col = what.find("column ");
-    size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
-    std::string message = colon == std::string::npos ? what : what.substr(colon + 2);
+    std::string message;
+    if (ex.id == 406) {
+      // A number beyond the range of a double (1e400): the library would keep infinity.
+      message = fmt::format("the number {} is too large to be read", token.substr(0, 40));
+    } else {
+      size_t col = what.find("column ");
+      size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
+      message = colon != std::string::npos              ? what.substr(colon + 2)
+                : what.rfind("] ") != std::string::npos ? what.substr(what.find("] ") + 2)
+                                                        : what;
+    }
     // The parser may have read past a newline (the end of input, say): its position counts.
     std::string_view read = text_.substr(0, std::min(position, text_.size()));
     int line = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
@@ -117,18 +124,25 @@ class LocatingSax {
     Json* value = nullptr;
     size_t node = 0;
     size_t count = 0;
+    std::vector<uint32_t> kids;            // node numbers of the children so far
     std::string key;                       // objects: the member being read
     std::unordered_set<std::string> keys;  // objects: every key so far
   };
 
   // Puts a value into the open container (or makes it the root) and notes its line.
   Json* Insert(Json&& v) {
-    out_.nodes_.push_back({static_cast<uint32_t>(lines_.Line()), 1});
+    if (++values_ > limits_.maxValues) {
+      Fail(fmt::format("more than {} values in one file", limits_.maxValues), true);
+      return nullptr;
+    }
+    const auto node = static_cast<uint32_t>(out_.nodes_.size());
+    out_.nodes_.push_back({static_cast<uint32_t>(lines_.Line()), 0});
     if (frames_.empty()) {
       out_.root_ = std::move(v);
       return &out_.root_;
     }
     Frame& f = frames_.back();
+    f.kids.push_back(node);
     if (f.value->is_array()) {
       auto& a = f.value->get_ref<Json::array_t&>();
       a.push_back(std::move(v));
@@ -142,8 +156,7 @@ class LocatingSax {
 
   bool Value(Json&& v) {
     if (!CountElement()) return false;
-    Insert(std::move(v));
-    return true;
+    return Insert(std::move(v)) != nullptr;
   }
 
   bool Open(Json&& container) {
@@ -152,6 +165,7 @@ class LocatingSax {
       return Fail(fmt::format("values nested deeper than {} levels", limits_.maxDepth), true);
     size_t node = out_.nodes_.size();
     Json* v = Insert(std::move(container));
+    if (!v) return false;
     Frame& f = frames_.emplace_back();
     f.value = v;
     f.node = node;
@@ -160,7 +174,8 @@ class LocatingSax {
 
   bool Close() {
     Frame& f = frames_.back();
-    out_.nodes_[f.node].size = static_cast<uint32_t>(out_.nodes_.size() - f.node);
+    out_.nodes_[f.node].children = static_cast<uint32_t>(out_.kids_.size());
+    out_.kids_.insert(out_.kids_.end(), f.kids.begin(), f.kids.end());
     frames_.pop_back();
     return true;
   }
@@ -196,11 +211,14 @@ class LocatingSax {
   const JsonLimits& limits_;
   const LineCounter& lines_;
   std::vector<Frame> frames_;
+  size_t values_ = 0;
 };
 
 bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits) {
   root_ = Json();
   nodes_.clear();
+  kids_.clear();
+  keyIndex_.clear();
   error_ = {};
   if (text.size() > limits.maxBytes) {
     error_.message = fmt::format("the text is {} bytes, larger than the limit of {} MiB", text.size(),
@@ -215,37 +233,45 @@ bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits) {
     if (error_.message.empty()) error_.message = "the text is not valid JSON";
     root_ = Json();
     nodes_.clear();
+    kids_.clear();
   }
   return ok;
 }
 
 int LocatedJson::LineOf(const std::vector<std::string>& path) const {
   if (nodes_.empty()) return 0;
+  // Small objects are searched; larger ones get a key index on first use.
+  constexpr size_t kSearchedMembers = 16;
   const Json* j = &root_;
-  size_t node = 0;
+  uint32_t node = 0;
   for (const std::string& token : path) {
-    size_t child = node + 1;
+    size_t index = 0;
     if (j->is_object()) {
-      const Json* found = nullptr;
-      for (auto& [key, value] : j->items()) {
-        if (key == token) {
-          found = &value;
-          break;
+      const auto& members =
+          static_cast<const Json::object_t::Container&>(j->get_ref<const Json::object_t&>());
+      if (members.size() <= kSearchedMembers) {
+        while (index < members.size() && members[index].first != token) ++index;
+        if (index == members.size()) break;
+      } else {
+        auto [slot, added] = keyIndex_.try_emplace(node);
+        if (added) {
+          slot->second.reserve(members.size());
+          for (size_t i = 0; i < members.size(); ++i)
+            slot->second.emplace(members[i].first, static_cast<uint32_t>(i));
         }
-        child += nodes_[child].size;
+        auto found = slot->second.find(token);
+        if (found == slot->second.end()) break;
+        index = found->second;
       }
-      if (!found) break;
-      j = found;
+      j = &members[index].second;
     } else if (j->is_array()) {
-      size_t index = 0;
       auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), index);
       if (ec != std::errc() || end != token.data() + token.size() || index >= j->size()) break;
-      for (size_t i = 0; i < index; ++i) child += nodes_[child].size;
       j = &(*j)[index];
     } else {
       break;
     }
-    node = child;
+    node = kids_[nodes_[node].children + index];
   }
   return static_cast<int>(nodes_[node].line);
 }
@@ -275,28 +301,50 @@ Problem JsonProblem(const std::string& file, const JsonError& e) {
   return p;
 }
 
-bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, Problems& problems,
-                  const JsonLimits& limits) {
+bool ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::string& text, Problems& problems) {
   const std::string name = file.string();
   std::error_code ec;
+  // Checked before opening: a FIFO or a device in a file's place would block the read.
+  const auto status = std::filesystem::status(file, ec);
+  if (ec) {
+    problems.Add(name, "cannot read the file: " + ec.message());
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    problems.Add(name, "cannot read the file: it is not a regular file");
+    return false;
+  }
   auto size = std::filesystem::file_size(file, ec);
   if (ec) {
     problems.Add(name, "cannot read the file: " + ec.message());
     return false;
   }
-  if (size > limits.maxBytes) {
-    problems.Add(name, fmt::format("the file is {} bytes, larger than the limit of {} MiB", size,
-                                   limits.maxBytes >> 20));
+  if (size > maxBytes) {
+    problems.Add(name,
+                 fmt::format("the file is {} bytes, larger than the limit of {} MiB", size, maxBytes >> 20));
     return false;
   }
   std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  if (!(in && text << in.rdbuf()) && size > 0) {
+  if (!in) {
     problems.Add(name, "cannot read the file");
     return false;
   }
-  if (!out.Parse(text.str(), limits)) {
-    problems.Add(JsonProblem(name, out.error()));
+  text.resize(static_cast<size_t>(size));
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    problems.Add(name, "cannot read the file");
+    return false;
+  }
+  return true;
+}
+
+bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, Problems& problems,
+                  const JsonLimits& limits) {
+  std::string text;
+  if (!ReadDataFile(file, limits.maxBytes, text, problems)) return false;
+  if (!out.Parse(text, limits)) {
+    problems.Add(JsonProblem(file.string(), out.error()));
     return false;
   }
   return true;

@@ -22,14 +22,18 @@ std::string Problem::ToString() const {
 }
 
 void Problems::Add(Problem p) {
-  if (full_) return;
+  if (full_) return CountMore();
   if (list_.size() >= kMaxProblems) {
     full_ = true;
-    list_.push_back({p.file, 0, "", "", "", "",
-                     fmt::format("too many problems; stopped after the first {}", kMaxProblems)});
-    return;
+    list_.push_back({p.file, 0, "", "", "", "", ""});
+    return CountMore();
   }
   list_.push_back(std::move(p));
+}
+
+void Problems::CountMore() {
+  if (!full_) return;
+  list_.back().message = fmt::format("… and {} more problems", ++more_);
 }
 
 void Problems::Add(std::string file, std::string message) {
@@ -40,7 +44,17 @@ void Problems::Add(std::string file, std::string message) {
 }
 
 void Problems::Append(const Problems& other) {
-  for (const Problem& p : other) Add(p);
+  for (const Problem& p : other) {
+    if (other.full_ && &p == &other.list_.back()) break;
+    Add(p);
+  }
+  if (other.more_ == 0) return;
+  if (!full_) {
+    full_ = true;
+    list_.push_back(other.list_.back());
+  }
+  more_ += other.more_ - 1;
+  CountMore();
 }
 
 void Problems::SortByLine(size_t from) {

@@ -19,18 +19,21 @@ struct Problem {
   std::string ToString() const;
 };
 
-// Past this many problems a reader stops: the rest would only repeat the first faults.
+// Past this many problems the rest are only counted: they would mostly repeat the first faults,
+// and a thousand lines are as many as anyone reads.
 inline constexpr size_t kMaxProblems = 1000;
 
 class Problems {
  public:
-  // Adds a problem. The one past kMaxProblems becomes a last "too many problems" line and
-  // the list takes no more; readers stop when full().
+  // Adds a problem. Past kMaxProblems the list keeps one last line, "… and N more problems",
+  // and only counts; readers may skip the work of locating a problem once full().
   void Add(Problem p);
+  // Counts one more problem past the cap without building it (only valid when full()).
+  void CountMore();
   // A problem of a whole file (or of no file).
   void Add(std::string file, std::string message);
   void Append(const Problems& other);
-  void clear() { list_.clear(), full_ = false; }
+  void clear() { list_.clear(), full_ = false, more_ = 0; }
 
   bool full() const { return full_; }
   bool empty() const { return list_.empty(); }
@@ -46,10 +49,13 @@ class Problems {
 
   // One problem per line.
   std::string Text() const;
+  // Problems counted past the cap.
+  size_t more() const { return more_; }
 
  private:
   std::vector<Problem> list_;
   bool full_ = false;
+  size_t more_ = 0;
 };
 
 }  // namespace hl

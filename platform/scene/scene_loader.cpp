@@ -129,9 +129,9 @@ class SceneBuilder final : public FieldContext {
 
   void Error(std::string message) override {
     if (stopped_) return;
+    if (problems_.full()) return problems_.CountMore();  // past the cap: counted, not located
     problems_.Add({src_->file, src_->doc->LineOf(path_), JsonPointer(path_), objectPath_, component_, field_,
                    std::move(message) + src_->note});
-    stopped_ = problems_.full();
   }
   void Push(std::string key) override { path_.push_back(std::move(key)); }
   void Pop() override { path_.pop_back(); }
@@ -683,10 +683,12 @@ class SceneBuilder final : public FieldContext {
     const std::string& scope = src_->scope;
     auto it = ids_.find(scope + d.id);
     if (it == ids_.end()) {
+      if (problems_.full()) return problems_.CountMore();
       std::vector<std::string_view> ids;
-      for (auto& [id, t] : ids_)
-        if (id.size() > scope.size() && id.compare(0, scope.size(), scope) == 0)
-          ids.push_back(std::string_view(id).substr(scope.size()));
+      if (ids_.size() <= kMaxSuggestionCandidates)
+        for (auto& [id, t] : ids_)
+          if (id.size() > scope.size() && id.compare(0, scope.size(), scope) == 0)
+            ids.push_back(std::string_view(id).substr(scope.size()));
       return Error(UnknownNameMessage("reference", d.id, ids));
     }
     const Target& t = it->second;
@@ -752,23 +754,10 @@ SceneLoadResult LoadSceneText(std::string_view text, std::string fileName, std::
 }
 
 SceneLoadResult LoadSceneFile(const std::filesystem::path& file, std::string sceneName) {
-  std::string fileName = file.string();
-  auto fail = [&](std::string message) {
-    SceneLoadResult r;
-    r.problems.Add(fileName, std::move(message));
-    return r;
-  };
-  std::error_code ec;
-  auto size = std::filesystem::file_size(file, ec);
-  if (ec) return fail("cannot read the scene file: " + ec.message());
-  JsonLimits limits;
-  if (size > limits.maxBytes)
-    return fail(fmt::format("the file is {} bytes, larger than the limit of {} MiB for a scene file", size,
-                            limits.maxBytes >> 20));
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  if (!in || (size > 0 && !(text << in.rdbuf()))) return fail("cannot read the scene file");
-  return LoadSceneText(text.str(), std::move(fileName), std::move(sceneName));
+  SceneLoadResult r;
+  std::string text;
+  if (!ReadDataFile(file, JsonLimits{}.maxBytes, text, r.problems)) return r;
+  return LoadSceneText(text, file.string(), std::move(sceneName));
 }
 
 }  // namespace hl

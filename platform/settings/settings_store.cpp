@@ -30,11 +30,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Our documents nest root -> "values" -> entry -> scalar; anything deeper is not ours, and
-// refusing it early keeps a hostile file from building a huge tree.
+// Our documents nest root -> "values" -> entry -> scalar; anything deeper is not ours.
 constexpr int kMaxJsonDepth = 4;
-
-struct TooDeep {};
 
 std::string ErrnoText(int e) { return std::generic_category().message(e); }
 
@@ -109,21 +106,29 @@ using ValueMap = std::map<std::string, SettingsStore::Value, std::less<>>;
 // ---- reading ---------------------------------------------------------------------------------
 
 struct ReadResult {
-  enum class Kind { Missing, Sound, Unreadable } kind = Kind::Missing;
+  // Unreadable: damaged, set aside. Inaccessible: the process may not read it (permissions), which
+  // says nothing about its content, so it is left where it is.
+  enum class Kind { Missing, Sound, Unreadable, Inaccessible } kind = Kind::Missing;
   ValueMap values;
   std::string reason;  // why the file is unreadable
 };
 
-// Reads the whole file; nullopt with `reason` set when it cannot, `missing` when absent.
-std::optional<std::string> ReadCapped(const fs::path& path, bool& missing, std::string& reason) {
+// Reads the whole file; nullopt with `reason` set when it cannot, `missing` when absent,
+// `denied` when the process may not read it.
+std::optional<std::string> ReadCapped(const fs::path& path, bool& missing, bool& denied,
+                                      std::string& reason) {
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  denied = false;
+  // O_NONBLOCK: a FIFO in the file's place must not block the start; it is refused below.
+  int fd =
+      IoHookCheck(IoStep::Open, path.c_str()) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     // ENOTDIR: a file stands where the folder should be, so there is no settings file to lose;
     // saving reports the blocked folder.
     if (errno == ENOENT || errno == ENOTDIR) {
       missing = true;
     } else {
+      denied = errno == EACCES || errno == EPERM;
       reason = ErrnoText(errno);
     }
     return std::nullopt;
@@ -161,9 +166,11 @@ std::optional<std::string> ReadCapped(const fs::path& path, bool& missing, std::
       }
       bytes.resize(std::min(bytes.size() + 4096, SettingsStore::kMaxFileBytes + 1));
     }
-    ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    ssize_t n =
+        IoHookCheck(IoStep::Read, path.c_str()) ? -1 : ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
+      denied = errno == EACCES || errno == EPERM;
       reason = ErrnoText(errno);
       return std::nullopt;
     }
@@ -184,33 +191,137 @@ std::string ParseErrorText(const std::exception& e) {
   return "invalid JSON: " + what;
 }
 
-// Checks the document's shape and fills `out`; returns an empty string when it is sound.
-std::string Decode(const Json& doc, ValueMap& out) {
-  if (!doc.is_object()) return "the top level is not an object";
-  for (const auto& [name, _] : doc.items()) {
-    if (name != "format" && name != "values") return fmt::format("unknown field {}", Quoted(name));
+// Reads the document straight into the value map as the parser goes: each key costs one map
+// insertion (no tree, no linear member search), a duplicate key or any value out of place fails
+// the file at once, and so does a file with more than kMaxKeys values.
+class SettingsReader {
+ public:
+  explicit SettingsReader(ValueMap& out) : out_(out) {}
+
+  const std::string& error() const { return error_; }
+
+  // Once the parse succeeded: the checks that need the whole top level.
+  bool Finish() {
+    if (!rootIsObject_) return Fail("the top level is not an object");
+    if (!CheckFormat()) return false;
+    if (!haveValues_) return Fail("missing field \"values\"");
+    return true;
   }
-  auto format = doc.find("format");
-  if (format == doc.end()) return "missing field \"format\"";
-  if (!format->is_number_integer()) return "field \"format\" is not an integer";
-  const bool supported = format->is_number_unsigned()
-                             ? format->get<std::uint64_t>() == SettingsStore::kFormatVersion
-                             : format->get<std::int64_t>() == SettingsStore::kFormatVersion;
-  if (!supported) {
-    return fmt::format("unsupported format version {} (this build reads {})", format->dump(),
-                       SettingsStore::kFormatVersion);
-  }
-  auto values = doc.find("values");
-  if (values == doc.end()) return "missing field \"values\"";
-  if (!values->is_object()) return "field \"values\" is not an object";
-  for (const auto& [key, entry] : values->items()) {
-    const std::string where = "values." + Quoted(key);
-    if (!entry.is_object() || entry.size() != 1) {
-      return where + ": expected an object with exactly one of \"int\", \"float\", \"text\"";
+
+  bool null() { return Scalar(Json(nullptr)); }
+  bool boolean(bool v) { return Scalar(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return Scalar(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Scalar(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Scalar(Json(v)); }
+  bool string(std::string& v) { return Scalar(Json(std::move(v))); }
+  bool binary(Json::binary_t&) { return Fail("binary values are not JSON text"); }
+
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(std::string& k) {
+    if (!rootIsObject_) return true;
+    if (depth_ == 1) {
+      if (k != "format" && k != "values") return Fail(fmt::format("unknown field {}", Quoted(k)));
+      bool& seen = k == "format" ? haveFormat_ : haveValues_;
+      if (seen) return Fail(fmt::format("duplicate field {}", Quoted(k)));
+      seen = true;
+      rootKey_ = std::move(k);
+      // The writer puts "format" first: another version's values would only mislead.
+      if (rootKey_ == "values" && haveFormat_ && !CheckFormat()) return false;
+    } else if (depth_ == 2) {
+      if (out_.size() >= SettingsStore::kMaxKeys)
+        return Fail(fmt::format("more than {} values", SettingsStore::kMaxKeys));
+      if (out_.find(k) != out_.end()) return Fail(fmt::format("values.{}: duplicate key", Quoted(k)));
+      entryKey_ = std::move(k);
+      entryMembers_ = 0;
+    } else if (depth_ == 3) {
+      if (++entryMembers_ > 1) return Fail(Where() + ": " + kOneOf);
+      type_ = std::move(k);
+      if (type_ != "int" && type_ != "float" && type_ != "text")
+        return Fail(Where() + ": unknown type " + Quoted(type_) +
+                    " (expected \"int\", \"float\" or \"text\")");
     }
-    const auto& type = entry.begin().key();
-    const Json& v = entry.begin().value();
-    if (type == "int") {
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    if (error_.empty()) error_ = ParseErrorText(e);
+    return false;
+  }
+
+ private:
+  static constexpr const char* kOneOf = "expected an object with exactly one of \"int\", \"float\", \"text\"";
+
+  std::string Where() const { return "values." + Quoted(entryKey_); }
+
+  bool Fail(std::string reason) {
+    if (error_.empty()) error_ = std::move(reason);
+    return false;
+  }
+
+  bool Open(bool object) {
+    if (++depth_ > kMaxJsonDepth) return Fail("nested deeper than a settings file can be");
+    if (!rootIsObject_ && depth_ > 1) return true;  // refused at the end, if the text parses
+    switch (depth_) {
+      case 1:
+        rootIsObject_ = object;
+        return true;
+      case 2:
+        if (rootKey_ == "format") return Fail("field \"format\" is not an integer");
+        if (!object) return Fail("field \"values\" is not an object");
+        return true;
+      case 3:
+        if (!object) return Fail(Where() + ": " + kOneOf);
+        return true;
+      default:
+        return Scalar(Json::object());  // a container where a scalar belongs
+    }
+  }
+
+  bool Close() {
+    if (depth_ == 3 && rootIsObject_ && entryMembers_ == 0) return Fail(Where() + ": " + kOneOf);
+    --depth_;
+    return true;
+  }
+
+  bool Scalar(Json v) {
+    if (!rootIsObject_) return true;
+    switch (depth_) {
+      case 0:
+        rootIsObject_ = false;  // a bare value as the whole text: refused by Finish()
+        return true;
+      case 1:
+        if (rootKey_ == "format") {
+          format_ = std::move(v);
+          return true;
+        }
+        return Fail("field \"values\" is not an object");
+      case 2:
+        return Fail(Where() + ": " + kOneOf);
+      default:
+        return Value(v);
+    }
+  }
+
+  bool CheckFormat() {
+    if (!haveFormat_) return Fail("missing field \"format\"");
+    if (!format_.is_number_integer()) return Fail("field \"format\" is not an integer");
+    const bool supported = format_.is_number_unsigned()
+                               ? format_.get<std::uint64_t>() == SettingsStore::kFormatVersion
+                               : format_.get<std::int64_t>() == SettingsStore::kFormatVersion;
+    if (!supported) {
+      return Fail(fmt::format("unsupported format version {} (this build reads {})", format_.dump(),
+                              SettingsStore::kFormatVersion));
+    }
+    return true;
+  }
+
+  bool Value(const Json& v) {
+    const std::string where = Where() + "." + type_;
+    if (type_ == "int") {
       bool fits = false;
       if (v.is_number_unsigned()) {
         fits = v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max());
@@ -218,69 +329,67 @@ std::string Decode(const Json& doc, ValueMap& out) {
         auto i = v.get<std::int64_t>();
         fits = i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
       } else {
-        return where + ".int: not an integer";
+        return Fail(where + ": not an integer");
       }
-      if (!fits) return where + ".int: " + v.dump() + " is outside the integer range";
-      out[key] = static_cast<int>(v.get<std::int64_t>());
-    } else if (type == "float") {
+      if (!fits) return Fail(where + ": " + v.dump() + " is outside the integer range");
+      out_.emplace(entryKey_, static_cast<int>(v.get<std::int64_t>()));
+    } else if (type_ == "float") {
       if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
         if (s == "nan") {
-          out[key] = std::numeric_limits<float>::quiet_NaN();
+          out_.emplace(entryKey_, std::numeric_limits<float>::quiet_NaN());
         } else if (s == "inf") {
-          out[key] = std::numeric_limits<float>::infinity();
+          out_.emplace(entryKey_, std::numeric_limits<float>::infinity());
         } else if (s == "-inf") {
-          out[key] = -std::numeric_limits<float>::infinity();
+          out_.emplace(entryKey_, -std::numeric_limits<float>::infinity());
         } else {
-          return where + ".float: text " + Quoted(s) + " is not \"nan\", \"inf\" or \"-inf\"";
+          return Fail(where + ": text " + Quoted(s) + " is not \"nan\", \"inf\" or \"-inf\"");
         }
       } else if (v.is_number()) {
         const double d = v.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-          return where + ".float: " + v.dump() + " is outside the float range";
+          return Fail(where + ": " + v.dump() + " is outside the float range");
         }
-        out[key] = static_cast<float>(d);
+        out_.emplace(entryKey_, static_cast<float>(d));
       } else {
-        return where + ".float: not a number";
+        return Fail(where + ": not a number");
       }
-    } else if (type == "text") {
-      if (!v.is_string()) return where + ".text: not a string";
-      out[key] = v.get<std::string>();
     } else {
-      return where + ": unknown type " + Quoted(type) + " (expected \"int\", \"float\" or \"text\")";
+      if (!v.is_string()) return Fail(where + ": not a string");
+      out_.emplace(entryKey_, v.get<std::string>());
     }
+    return true;
   }
-  return {};
-}
+
+  ValueMap& out_;
+  std::string error_;
+  int depth_ = 0;
+  bool rootIsObject_ = true;  // until the first value says otherwise
+  bool haveFormat_ = false, haveValues_ = false;
+  std::string rootKey_, entryKey_, type_;
+  int entryMembers_ = 0;
+  Json format_;
+};
 
 ReadResult ReadSettingsFile(const fs::path& path) {
   ReadResult r;
-  bool missing = false;
-  auto bytes = ReadCapped(path, missing, r.reason);
+  bool missing = false, denied = false;
+  auto bytes = ReadCapped(path, missing, denied, r.reason);
   if (!bytes) {
-    r.kind = missing ? ReadResult::Kind::Missing : ReadResult::Kind::Unreadable;
+    r.kind = missing  ? ReadResult::Kind::Missing
+             : denied ? ReadResult::Kind::Inaccessible
+                      : ReadResult::Kind::Unreadable;
     return r;
   }
   r.kind = ReadResult::Kind::Unreadable;
-  Json doc;
-  try {
-    doc = Json::parse(*bytes, [](int depth, Json::parse_event_t, Json&) {
-      if (depth > kMaxJsonDepth) throw TooDeep{};
-      return true;
-    });
-  } catch (const TooDeep&) {
-    r.reason = "nested deeper than a settings file can be";
-    return r;
-  } catch (const Json::exception& e) {
-    r.reason = ParseErrorText(e);
-    return r;
-  }
-  r.reason = Decode(doc, r.values);
-  if (r.reason.empty()) {
-    r.kind = ReadResult::Kind::Sound;
-  } else {
+  SettingsReader reader(r.values);
+  bool ok = Json::sax_parse(*bytes, &reader, Json::input_format_t::json, true, false) && reader.Finish();
+  if (!ok) {
+    r.reason = reader.error().empty() ? "invalid JSON" : reader.error();
     r.values.clear();
+    return r;
   }
+  r.kind = ReadResult::Kind::Sound;
   return r;
 }
 
@@ -401,28 +510,45 @@ void SettingsStore::Load() {
   const auto setAside = [this](const fs::path& file) {
     std::string error;
     if (auto moved = MoveAside(file, error)) return "moved it to " + moved->string();
-    writeBlocked_ = true;
+    blockedBecause_ =
+        "the unreadable file found at start could not be set aside, and saving would replace it";
     return "could not move it aside (" + error + "), so nothing will be saved over it";
+  };
+  // A file the process may not read is not damaged: it stays, and this run writes nothing that
+  // would replace or rotate it.
+  const auto leave = [this](const fs::path& file) {
+    blockedBecause_ = file.string() + " could not be read at start, and saving would replace it";
+    return "it is left where it is and nothing will be saved in this run";
   };
 
   if (primary.kind == ReadResult::Kind::Missing) {
     ReadResult backup = ReadSettingsFile(backupPath_);
-    if (backup.kind == ReadResult::Kind::Missing) return;  // fresh install
-    if (backup.kind == ReadResult::Kind::Sound) {
-      values_ = std::move(backup.values);
-      dirty_ = true;  // the next flush puts the main file back
-      LogWarningf("settings: {} is missing; loaded the backup {}", path_.string(), backupPath_.string());
-      return;
+    switch (backup.kind) {
+      case ReadResult::Kind::Missing:
+        return;  // fresh install
+      case ReadResult::Kind::Sound:
+        values_ = std::move(backup.values);
+        dirty_ = true;  // the next flush puts the main file back
+        LogWarningf("settings: {} is missing; loaded the backup {}", path_.string(), backupPath_.string());
+        return;
+      case ReadResult::Kind::Unreadable:
+        LogErrorf(
+            "settings: {} is missing and its backup {} is unreadable ({}); {}; "
+            "starting with defaults",
+            path_.string(), backupPath_.string(), backup.reason, setAside(backupPath_));
+        return;
+      case ReadResult::Kind::Inaccessible:
+        LogErrorf("settings: {} is missing and its backup {} cannot be read ({}); {}; starting with defaults",
+                  path_.string(), backupPath_.string(), backup.reason, leave(backupPath_));
+        return;
     }
-    LogErrorf(
-        "settings: {} is missing and its backup {} is unreadable ({}); {}; "
-        "starting with defaults",
-        path_.string(), backupPath_.string(), backup.reason, setAside(backupPath_));
-    return;
   }
 
-  std::string line =
-      fmt::format("settings: {} is unreadable ({}); {}; ", path_.string(), primary.reason, setAside(path_));
+  std::string line = primary.kind == ReadResult::Kind::Inaccessible
+                         ? fmt::format("settings: {} cannot be read ({}); {}; ", path_.string(),
+                                       primary.reason, leave(path_))
+                         : fmt::format("settings: {} is unreadable ({}); {}; ", path_.string(),
+                                       primary.reason, setAside(path_));
   ReadResult backup = ReadSettingsFile(backupPath_);
   switch (backup.kind) {
     case ReadResult::Kind::Missing:
@@ -430,13 +556,17 @@ void SettingsStore::Load() {
       break;
     case ReadResult::Kind::Sound:
       values_ = std::move(backup.values);
-      dirty_ = true;
+      dirty_ = blockedBecause_.empty();  // the next flush puts the main file back
       line += "loaded the backup " + backupPath_.string();
       break;
     case ReadResult::Kind::Unreadable:
       // A bad backup would be rotated away by the second flush; keep it as evidence too.
       line += fmt::format("the backup {} is unreadable too ({}); {}; starting with defaults",
                           backupPath_.string(), backup.reason, setAside(backupPath_));
+      break;
+    case ReadResult::Kind::Inaccessible:
+      line += fmt::format("the backup {} cannot be read either ({}); {}; starting with defaults",
+                          backupPath_.string(), backup.reason, leave(backupPath_));
       break;
   }
   LogError(line);
@@ -524,11 +654,10 @@ bool SettingsStore::SaveLocked() {
     LogErrorf("settings: could not save {}: {}", path_.string(), what);
     return false;
   };
-  if (writeBlocked_) {
+  if (!blockedBecause_.empty()) return fail(blockedBecause_);
+  if (values_.size() > kMaxKeys)
     return fail(
-        "the unreadable file found at start could not be set aside, and saving would "
-        "replace it");
-  }
+        fmt::format("{} values, over the limit of {} a settings file may hold", values_.size(), kMaxKeys));
   std::string bytes;
   try {
     bytes = Encode(values_);
@@ -540,6 +669,15 @@ bool SettingsStore::SaveLocked() {
                             kMaxFileBytes / (1024 * 1024)));
   }
   std::string error;
+  // Something other than a file where the backup goes (a folder, say) would fail every save.
+  struct stat st {};
+  if (::lstat(backupPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    auto moved = MoveAside(backupPath_, error);
+    if (!moved)
+      return fail("the backup " + backupPath_.string() + " is not a file and could not be moved aside (" +
+                  error + ")");
+    LogErrorf("settings: the backup {} is not a file; moved it to {}", backupPath_.string(), moved->string());
+  }
   if (!WriteFileSafely(path_, bytes, error, {.backup = backupPath_})) return fail(error);
   dirty_ = false;
   return true;

@@ -16,6 +16,8 @@ class SettingsStore {
  public:
   // Files above this size are refused as unreadable, and Save() will not write one.
   static constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
+  // A file with more values is refused as unreadable, and Save() will not write one.
+  static constexpr std::size_t kMaxKeys = 100000;
   static constexpr int kFormatVersion = 1;
 
   // Opens (loads) <folder>/<fileName>; creates the folder on first flush. fileName must be a
@@ -58,8 +60,9 @@ class SettingsStore {
   mutable std::mutex mutex_;
   std::map<std::string, Value, std::less<>> values_;  // sorted: the file's key order is stable
   bool dirty_ = false;
-  // Set when an unreadable file could not be moved aside: writing would destroy it.
-  bool writeBlocked_ = false;
+  // Why this run must not write (an unreadable file that could not be moved aside, or one the
+  // process may not read); empty when it may.
+  std::string blockedBecause_;
 };
 
 }  // namespace hl

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace hl {
 
@@ -103,10 +104,10 @@ void ReadMarker(DataReader& r, const Json& j, TimelineTrack& track) {
   if (m.component && m.operation) track.markers.push_back(m);
 }
 
-void ReadTrack(DataReader& r, const Json& tj, TimelineAsset& asset) {
+void ReadTrack(DataReader& r, const Json& tj, TimelineAsset& asset, std::unordered_set<std::string>& names) {
   if (!r.Object(tj, "a track", {"name", "kind", "clips", "markers"})) return;
   TimelineTrack t;
-  if (r.ReadName(tj, "name", t.name, true) && asset.FindTrack(t.name))
+  if (r.ReadName(tj, "name", t.name, true) && !names.insert(t.name).second)
     r.ErrorAt("name", DuplicateNameMessage("track name", t.name) + "; bindings go by track name");
   std::string kind;
   if (!r.ReadName(tj, "kind", kind, true)) return;
@@ -144,7 +145,8 @@ std::shared_ptr<const TimelineAsset> ReadTimeline(DataReader& r, const Json& roo
   if (!r.Object(root, "a timeline", {"duration", "tracks"})) return nullptr;
   double duration = -1.0;
   r.Read(root, "duration", duration, kSeconds);
-  r.ReadArray(root, "tracks", [&](const Json& tj, size_t) { ReadTrack(r, tj, *asset); });
+  std::unordered_set<std::string> names;
+  r.ReadArray(root, "tracks", [&](const Json& tj, size_t) { ReadTrack(r, tj, *asset, names); });
   if (r.count()) return nullptr;
   if (duration < 0.0) {
     duration = 0.0;

@@ -214,7 +214,8 @@ TEST_F(SceneTest, MissingFileIsAProblem) {
   SceneLoadResult r = LoadSceneFile(dir_.path() / "nowhere.json");
   EXPECT_FALSE(r.scene);
   ASSERT_EQ(r.problems.size(), 1u);
-  EXPECT_THAT(r.problems[0].ToString(), HasSubstr("nowhere.json: cannot read the scene file"));
+  EXPECT_THAT(r.problems[0].ToString(),
+              HasSubstr("nowhere.json: cannot read the file: No such file or directory"));
 }
 
 // ---- a good scene -------------------------------------------------------------------------
@@ -394,12 +395,12 @@ TEST_F(SceneTest, TooLargeFileIsRefusedBeforeReading) {
   EXPECT_THAT(r.problems[0].message, HasSubstr("larger than the limit of 8 MiB"));
 }
 
-TEST_F(SceneTest, ProblemsStopAfterTheCap) {
+TEST_F(SceneTest, ProblemsPastTheCapAreCountedOnOneLine) {
   std::string keys;
   for (int i = 0; i < 1500; ++i) keys += ", \"k" + std::to_string(i) + "\": 0";
   SceneLoadResult r = LoadSceneText(Wrap(R"({"id": "a", "name": "A")" + keys + "}"), "noisy.json", "");
   ASSERT_EQ(r.problems.size(), kMaxProblems + 1);
-  EXPECT_THAT(r.problems.back().message, HasSubstr("too many problems; stopped after the first 1000"));
+  EXPECT_EQ(r.problems.back().message, "… and 500 more problems");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/settings/settings_store.h"
 
 #include "platform/core/log.h"
+#include "platform/io/safe_file.h"
 #include "tests/testkit/testkit.h"
 
 #include <fmt/format.h>
@@ -246,6 +247,10 @@ const std::vector<BadFile>& BadFiles() {
       {"float too big", R"({"format": 1, "values": {"v": {"float": 1e300}}})", "outside the float range"},
       {"text as number", R"({"format": 1, "values": {"n": {"text": 3}}})", "values.\"n\".text: not a string"},
       {"deep nesting", std::string(100000, '['), "nested deeper"},
+      {"duplicate key", R"({"format": 1, "values": {"Cash": {"int": 1}, "Cash": {"int": 2}}})",
+       "values.\"Cash\": duplicate key"},
+      {"duplicate field", R"({"format": 1, "format": 1, "values": {}})", "duplicate field \"format\""},
+      {"number beyond double", R"({"format": 1, "values": {"v": {"float": 1e400}}})", "invalid JSON"},
   };
   return cases;
 }
@@ -421,6 +426,107 @@ TEST_F(SettingsStoreTest, AStoreTooLargeToReadBackIsNotWritten) {
   EXPECT_NE(log_.lines()[0].text.find("over the 16 MiB limit"), std::string::npos);
   EXPECT_EQ(ReadFile(file()), before);
   s.DeleteKey("huge");  // so the destructor's flush succeeds
+}
+
+std::string SettingsWithKeys(size_t n) {
+  std::string text = "{\"format\": 1, \"values\": {";
+  for (size_t i = 0; i < n; ++i) text += fmt::format("{}\"k{}\": {{\"int\": {}}}", i ? ", " : "", i, i);
+  return text + "}}";
+}
+
+// Loading is one pass (a 100k-key file used to take seconds per start); past the cap the file
+// is set aside like any unreadable one.
+TEST_F(SettingsStoreTest, ManyKeysLoadInOnePassAndTooManyAreSetAside) {
+  fs::create_directories(folder());
+  WriteFile(file(), SettingsWithKeys(SettingsStore::kMaxKeys));
+  {
+    SettingsStore s(folder());
+    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_EQ(s.GetInt("k99999"), 99999);
+  }
+  WriteFile(file(), SettingsWithKeys(SettingsStore::kMaxKeys + 1));
+  SettingsStore s(folder());
+  ASSERT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_NE(log_.texts()[0].find("more than 100000 values"), std::string::npos) << log_.texts()[0];
+  EXPECT_EQ(CorruptFiles().size(), 1u);
+  EXPECT_FALSE(s.HasKey("k0"));
+}
+
+// Something other than a file where settings.json is: refused at once (a FIFO used to block the
+// start forever) and set aside, and the game goes on.
+TEST_F(SettingsStoreTest, AFifoOrFolderInPlaceOfTheFileIsSetAsideWithoutBlocking) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    if (fifo)
+      ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    else
+      fs::create_directory(file());
+    log_.Clear();
+    SettingsStore s(folder());
+    ASSERT_EQ(log_.Count(LogLevel::Error), 1u);
+    EXPECT_NE(log_.texts()[0].find("not a regular file"), std::string::npos) << log_.texts()[0];
+    EXPECT_EQ(CorruptFiles().size(), 1u);
+    s.SetInt("Cash", 3);
+    EXPECT_TRUE(s.Save());
+    EXPECT_EQ(SettingsStore(folder()).GetInt("Cash"), 3);
+  }
+}
+
+TEST_F(SettingsStoreTest, AFolderWhereTheBackupGoesIsSetAsideAndTheSaveGoesOn) {
+  {
+    SettingsStore s(folder());
+    s.SetInt("Cash", 1);
+    ASSERT_TRUE(s.Save());
+  }
+  fs::create_directory(backup());
+  WriteFile(backup() / "inside", "kept");
+  SettingsStore s(folder());
+  s.SetInt("Cash", 2);
+  EXPECT_TRUE(s.Save());
+  ASSERT_EQ(log_.Count(LogLevel::Error), 1u);
+  EXPECT_NE(log_.texts()[0].find("the backup " + backup().string() + " is not a file; moved it to"),
+            std::string::npos)
+      << log_.texts()[0];
+  ASSERT_EQ(CorruptFiles("settings.json.bak").size(), 1u);
+  EXPECT_EQ(ReadFile(CorruptFiles("settings.json.bak")[0] / "inside"), "kept");
+  EXPECT_TRUE(fs::is_regular_file(backup()));
+  s.SetInt("Cash", 3);
+  EXPECT_TRUE(s.Save());
+}
+
+// Permission is not corruption: the file stays as it is, the run goes on from the backup (or
+// the defaults) in memory, and nothing is written over it. The denial comes from the I/O hook,
+// so the test also holds when it runs as root.
+TEST_F(SettingsStoreTest, AFileThatMayNotBeReadIsLeftAloneAndNotSavedOver) {
+  {
+    SettingsStore s(folder());
+    s.SetInt("Cash", 100);
+    ASSERT_TRUE(s.Save());
+    s.SetInt("Cash", 200);
+    ASSERT_TRUE(s.Save());
+  }
+  const std::string newest = ReadFile(file());
+  static std::string denied;
+  denied = file().string();
+  SetIoHook(
+      [](IoStep step, const char* path) { return step == IoStep::Open && path == denied ? EACCES : 0; });
+  {
+    SettingsStore s(folder());
+    ASSERT_EQ(log_.Count(LogLevel::Error), 1u);
+    const std::string line = log_.texts()[0];
+    EXPECT_NE(line.find(file().string() + " cannot be read (Permission denied)"), std::string::npos) << line;
+    EXPECT_NE(line.find("it is left where it is"), std::string::npos) << line;
+    EXPECT_NE(line.find("loaded the backup"), std::string::npos) << line;
+    EXPECT_EQ(s.GetInt("Cash"), 100);
+    EXPECT_TRUE(CorruptFiles().empty());
+    s.SetInt("Cash", 150);
+    EXPECT_FALSE(s.Save());
+  }
+  SetIoHook(nullptr);
+  EXPECT_EQ(ReadFile(file()), newest);
+  EXPECT_EQ(SettingsStore(folder()).GetInt("Cash"), 200);
 }
 
 TEST_F(SettingsStoreTest, TemporaryFilesLeftByAKilledWriterAreRemovedAtStart) {
