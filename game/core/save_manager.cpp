@@ -2,6 +2,7 @@
 
 #include "game/core/hub.h"
 #include "platform/core/registry.h"
+#include "platform/math/math.h"
 #include "platform/settings/settings_store.h"
 
 #include <fmt/format.h>
@@ -17,10 +18,7 @@ void SaveManager::Activity(int value) { Settings().SetInt("Activity", value); }
 int SaveManager::Cash() const { return Settings().GetInt("Cash", 0); }
 
 void SaveManager::Cash(int value) {
-  const long long sum = static_cast<long long>(Cash()) + value;
-  const long long clamped =
-      std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-  Settings().SetInt("Cash", static_cast<int>(clamped));
+  Settings().SetInt("Cash", SaturatingAdd(Cash(), value));
   UpdateCashText();
 }
 

@@ -6,6 +6,7 @@
 #include "game/presentation/ui_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/math/math.h"
 #include "platform/math/random.h"
 #include "platform/settings/settings_store.h"
 
@@ -72,13 +73,13 @@ void ActivityManager::NextActivity() {
 }
 
 void ActivityManager::NextActivityLoad() {
-  Settings().SetInt("Activity", Settings().GetInt("Activity", 0) + 1);
+  Settings().SetInt("Activity", SaturatingAdd(Settings().GetInt("Activity", 0), 1));
   if (!InRange(Settings().GetInt("Activity", 0), "NextActivityLoad")) return;
   ActivateStored();
 }
 
 void ActivityManager::NextActvityPref() {
-  Settings().SetInt("Activity", Settings().GetInt("Activity", 0) + 1);
+  Settings().SetInt("Activity", SaturatingAdd(Settings().GetInt("Activity", 0), 1));
 }
 
 void ActivityManager::RandomLevel() {
@@ -96,7 +97,8 @@ void ActivityManager::RandomLevel() {
 
 void ActivityManager::NexActivityUnlock() {
   const int unlocked = Settings().GetInt("UnlockedLevels", 0);
-  if (unlocked == Settings().GetInt("Activity", 0)) Settings().SetInt("UnlockedLevels", unlocked + 1);
+  if (unlocked == Settings().GetInt("Activity", 0))
+    Settings().SetInt("UnlockedLevels", SaturatingAdd(unlocked, 1));
 }
 
 void ActivityManager::NexActivityUnlock(int index) { Util::SetLevelStatus(index, 1); }

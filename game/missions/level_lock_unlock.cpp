@@ -5,6 +5,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 #include "platform/input/touch_input.h"
+#include "platform/math/math.h"
 #include "platform/settings/settings_store.h"
 
 #include <algorithm>
@@ -70,7 +71,8 @@ void LevelUnlocker::LevelUnlock() {
 }
 
 void LevelUnlocker::NextUnlock(int lvl) {
-  if (Settings().GetInt("unlock", 0) < lvl + 1) Settings().SetInt("unlock", lvl + 1);
+  const int next = SaturatingAdd(lvl, 1);
+  if (Settings().GetInt("unlock", 0) < next) Settings().SetInt("unlock", next);
   LevelUnlock();
 }
 

@@ -88,7 +88,9 @@ void ResolveEventOperation(DataReader& r, AnimationEvent& ev, const std::string&
     FieldScope s(r, "component");
     const TypeInfo* type = Registry::Get().Find(componentName);
     if (!type || type->isSceneObject)
-      return r.Error(UnknownNameMessage("component type", componentName, Registry::Get().Names()));
+      return r.Error(
+          UnknownNameMessage("component type", componentName,
+                             r.problemsCapped() ? std::vector<std::string_view>() : Registry::Get().Names()));
     ev.component = type;
     ops = type->FindOperations(ev.call);
     if (ops.empty()) return r.Error(type->UnknownOperationMessage(ev.call));

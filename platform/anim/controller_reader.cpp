@@ -19,9 +19,11 @@ const std::vector<std::string_view> kParameterTypes = {"float", "int", "bool", "
 const std::vector<std::string_view> kModeNames = {"Greater", "Less",  "Equals", "NotEqual",
                                                   "True",    "False", "Trigger"};
 
+// The candidates for a "did you mean": none past the problem cap, or among too many names.
 template <class Range>
-std::vector<std::string_view> NamesOf(const Range& items) {
+std::vector<std::string_view> NamesOf(const DataReader& r, const Range& items) {
   std::vector<std::string_view> out;
+  if (r.problemsCapped() || items.size() > kMaxSuggestionCandidates) return out;
   for (auto& i : items) out.push_back(i.name);
   return out;
 }
@@ -69,7 +71,7 @@ int FindParameter(DataReader& r, const AnimatorControllerAsset& c, const std::st
   int i = c.FindParameter(name);
   if (i < 0)
     r.Error(std::string(what.empty() ? "" : std::string(what) + ": ") +
-            UnknownNameMessage("parameter", name, NamesOf(c.parameters)));
+            UnknownNameMessage("parameter", name, NamesOf(r, c.parameters)));
   return i;
 }
 
@@ -234,11 +236,12 @@ void ReadTransition(DataReader& r, const Json& j, const AnimatorControllerAsset&
     t.from = layer.FindState(from);
     if (t.from < 0)
       r.ErrorAt("from",
-                UnknownNameMessage("state", from, NamesOf(layer.states)) + " in this layer (or \"any\")");
+                UnknownNameMessage("state", from, NamesOf(r, layer.states)) + " in this layer (or \"any\")");
   }
   if (r.ReadName(j, "to", to, true)) {
     t.to = layer.FindState(to);
-    if (t.to < 0) r.ErrorAt("to", UnknownNameMessage("state", to, NamesOf(layer.states)) + " in this layer");
+    if (t.to < 0)
+      r.ErrorAt("to", UnknownNameMessage("state", to, NamesOf(r, layer.states)) + " in this layer");
   }
   r.ReadArray(j, "conditions", [&](const Json& cj, size_t) {
     AnimatorCondition cond;
@@ -292,7 +295,8 @@ void ReadLayer(DataReader& r, const Json& j, AnimatorControllerAsset& c, const s
   if (j.contains("defaultState") && r.ReadName(j, "defaultState", def, true)) {
     layer.defaultState = layer.FindState(def);
     if (layer.defaultState < 0) {
-      r.ErrorAt("defaultState", UnknownNameMessage("state", def, NamesOf(layer.states)) + " in this layer");
+      r.ErrorAt("defaultState",
+                UnknownNameMessage("state", def, NamesOf(r, layer.states)) + " in this layer");
       layer.defaultState = 0;
     }
   }

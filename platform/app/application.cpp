@@ -103,6 +103,32 @@ std::optional<std::string> HostRefusal(std::string_view authority) {
   return std::nullopt;
 }
 
+// Some mail clients honour any header a mailto query names ("attach=" a local file, say): only
+// the recipients, the subject and the body may be given.
+std::optional<std::string> MailQueryRefusal(std::string_view rest) {
+  size_t q = rest.find('?');
+  if (q == std::string_view::npos) return std::nullopt;
+  std::string_view query = rest.substr(q + 1);
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    size_t amp = query.find('&');
+    std::string_view field = query.substr(0, amp);
+    std::string_view name = field.substr(0, field.find('='));
+    bool allowed = false;
+    for (std::string_view ok : {"to", "cc", "bcc", "subject", "body"})
+      allowed = allowed || EqualsNoCase(name, ok);
+    if (!allowed) {
+      // Escapes in a field name could spell any header; only the plain names are known.
+      return fmt::format(
+          "its mail query names the field \"{}\" (only to, cc, bcc, subject and body are allowed)",
+          name.substr(0, 40));
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
 bool HasPrefix(const char* name, std::string_view prefix) {
   return std::string_view(name).substr(0, prefix.size()) == prefix;
 }
@@ -172,6 +198,7 @@ std::optional<std::string> UrlRefusal(std::string_view url) {
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
   } else if (EqualsNoCase(scheme, "mailto")) {
     if (rest.empty()) return "it has no address after \"mailto:\"";
+    if (auto why = MailQueryRefusal(rest)) return why;
   } else {
     return fmt::format("the scheme \"{}\" is not allowed", scheme);
   }

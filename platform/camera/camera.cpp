@@ -171,7 +171,12 @@ void FieldCodec<LayerDistances>::Read(const Json& j, LayerDistances& out, FieldC
       return;
     }
     double x = v.get<double>();
-    if (!std::isfinite(x) || x < 0.0) {
+    if (std::string why; !FitsFloat(v, why)) {
+      ctx.Error(std::move(why));
+      ok = false;
+      return;
+    }
+    if (x < 0.0) {
       ctx.Error("a cull distance must be 0 (far plane) or more, got " + v.dump());
       ok = false;
       return;

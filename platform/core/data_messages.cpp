@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace hl {
 namespace {
@@ -112,6 +114,15 @@ std::string OutOfRangeMessage(const Json& value, const ValueRange& r) {
   else
     range = "for its type";
   return fmt::format("{} is out of range {}", value.dump(), range);
+}
+
+bool FitsFloat(const Json& value, std::string& message) {
+  const double d = value.get<double>();
+  if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max()) return true;
+  // Cast, it would become infinity: a colour of infinite brightness, a sound that never ends.
+  message = fmt::format("{} does not fit in a float (at most {:g} either way)", value.dump(),
+                        std::numeric_limits<float>::max());
+  return false;
 }
 
 std::string UnknownNameMessage(std::string_view what, std::string_view name,

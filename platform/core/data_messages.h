@@ -43,6 +43,8 @@ struct ValueRange {
 };
 // <value> is out of range 0..1 / (at least 0) / (more than 0) / (at most 1)
 std::string OutOfRangeMessage(const Json& value, const ValueRange& range);
+// Checks a number read into a float: false, with `message` set, when it does not fit.
+bool FitsFloat(const Json& value, std::string& message);
 // unknown <what> "name" (did you mean "x"?)
 std::string UnknownNameMessage(std::string_view what, std::string_view name,
                                const std::vector<std::string_view>& candidates);

@@ -38,6 +38,9 @@ class FieldContext {
                               std::function<void(Object*)> assign) = 0;
   // Resolves a named asset of a kind; null (after an error) when unknown.
   virtual const void* FindAsset(std::string_view kind, std::string_view name) = 0;
+  // True once the problem list is full: later problems are only counted, so a reader skips the
+  // work of describing them (a "did you mean" search over every name, say).
+  virtual bool problemsCapped() const { return false; }
 };
 
 // RAII narrowing of a FieldContext location.
@@ -84,10 +87,8 @@ struct FieldCodec<float> {
   static Json Schema() { return {{"type", "number"}}; }
   static void Read(const Json& j, float& out, FieldContext& ctx) {
     if (!j.is_number()) return ctx.Error(ExpectedMessage("a number", j));
-    double d = j.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-      return ctx.Error(OutOfRangeMessage(j, ValueRange{}));
-    out = static_cast<float>(d);
+    if (std::string why; !FitsFloat(j, why)) return ctx.Error(std::move(why));
+    out = static_cast<float>(j.get<double>());
   }
   static Json Write(float v) { return v; }
 };
@@ -127,10 +128,8 @@ struct VecCodec {
     for (int i = 0; i < N; ++i) {
       FieldScope s(ctx, std::to_string(i));
       if (!j[i].is_number()) return ctx.Error(ExpectedMessage("a number", j[i]));
-      double d = j[i].get<double>();
-      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-        return ctx.Error(OutOfRangeMessage(j[i], ValueRange{}));
-      v[i] = static_cast<float>(d);
+      if (std::string why; !FitsFloat(j[i], why)) return ctx.Error(std::move(why));
+      v[i] = static_cast<float>(j[i].get<double>());
     }
     out = v;
   }

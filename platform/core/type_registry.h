@@ -45,7 +45,8 @@ void ReadFieldValues(std::string_view typeName, const std::vector<FieldSpec<Obj>
       continue;
     }
     std::vector<std::string_view> names;
-    for (auto& f : fields) names.push_back(f.name);
+    if (!ctx.problemsCapped())
+      for (auto& f : fields) names.push_back(f.name);
     ctx.Error(fmt::format("unknown field \"{}\" of {}{}", it.key(), typeName, DidYouMean(it.key(), names)));
   }
 }

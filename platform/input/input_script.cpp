@@ -7,15 +7,15 @@
 #include "platform/input/key.h"
 #include "platform/input/screen_locator.h"
 #include "platform/input/touch_input.h"
+#include "platform/scene/data_reader.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
+#include <memory>
 
 namespace hl {
 namespace {
@@ -23,8 +23,10 @@ namespace {
 using Kind = InputScript::Action::Kind;
 using Action = InputScript::Action;
 
-constexpr size_t kMaxEntries = 1000000;
-constexpr size_t kMaxReportedProblems = 100;
+// Expanded actions per script: far beyond any play-through, and a bound on the memory one
+// script can take (a list of a thousand keys in each of many entries, say).
+constexpr size_t kMaxActions = 200000;
+constexpr const char* kNoSceneReferences = "an input script cannot refer to scene objects";
 constexpr double kMaxCoordinate = 1e7;  // pixels; far beyond any screen, well inside a float
 constexpr double kMaxAxisValue = 1e6;
 constexpr int64_t kMaxFingerId = 1000000;
@@ -35,34 +37,40 @@ const char* const kEntryKeys =
     "mouseDown, mouseUp, scroll, click, "
     "clickObject, touch, touchObject, axis, buttonDown, buttonUp, buttonTap";
 
+// Every problem goes through the shared data reader, located like any data file's:
+// "file:line: /3/touch/down/0/id: message".
 class Parser {
  public:
-  explicit Parser(std::string file) : file_(std::move(file)) {}
+  explicit Parser(DataReader& r) : r_(r) {}
 
   void Run(const Json& root) {
-    if (!root.is_array()) {
-      Problem(fmt::format("{}: the script must be a list of entries, got {}", file_, JsonTypeName(root)));
-      return;
+    if (!root.is_array()) return r_.Error("the script must be a list of entries, got " + JsonTypeName(root));
+    for (size_t i = 0; i < root.size(); ++i) {
+      FieldScope e(r_, std::to_string(i));
+      Entry(root[i], i + 1);
     }
-    if (root.size() > kMaxEntries) {
-      Problem(fmt::format("{}: {} entries; at most {} are allowed", file_, root.size(), kMaxEntries));
-      return;
-    }
-    for (size_t i = 0; i < root.size(); ++i) Entry(root[i], i + 1);
   }
 
-  std::vector<std::string> problems;
   std::vector<Action> actions;
   std::vector<InputScript::Step> steps;
 
  private:
-  void Problem(std::string text) { problems.push_back(std::move(text)); }
-
-  void Error(const std::string& key, const std::string& message) {
-    std::string where = frameKnown_ ? fmt::format("{}: entry {} (frame {})", file_, entry_, frame_)
-                                    : fmt::format("{}: entry {}", file_, entry_);
-    if (!key.empty()) where += fmt::format(", \"{}\"", key);
-    Problem(where + ": " + message);
+  // `key` names the value below the entry: "touch.down[0].id" is /touch/down/0/id.
+  void Error(const std::string& key, std::string message) {
+    std::vector<std::unique_ptr<FieldScope>> scopes;
+    std::string token;
+    auto push = [&] {
+      if (!token.empty()) scopes.push_back(std::make_unique<FieldScope>(r_, std::move(token)));
+      token.clear();
+    };
+    for (char c : key) {
+      if (c == '.' || c == '[' || c == ']')
+        push();
+      else
+        token += c;
+    }
+    push();
+    r_.Error(std::move(message));
   }
 
   // `frame` is the entry's frame or the one after it (the second half of a tap).
@@ -74,6 +82,11 @@ class Parser {
     return a;
   }
   void Add(Kind kind, uint64_t frame, std::function<void(Action&)> fill = {}) {
+    if (actions.size() >= kMaxActions) {
+      if (!tooMany_) r_.Error(fmt::format("more than {} actions in one script", kMaxActions));
+      tooMany_ = true;
+      return;
+    }
     Action a = Make(kind, frame);
     if (fill) fill(a);
     actions.push_back(std::move(a));
@@ -139,12 +152,18 @@ class Parser {
       Error(key, "expected a whole number, got " + (v.is_number() ? v.dump() : JsonTypeName(v)));
       return std::nullopt;
     }
-    double d = v.get<double>();
-    if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) {
+    // Integers compare as integers: past 2^53 a double would round into the range.
+    const double d = v.get<double>();
+    const bool inside =
+        v.is_number_unsigned() ? (lo <= 0 || v.get<uint64_t>() >= static_cast<uint64_t>(lo)) &&
+                                     v.get<uint64_t>() <= static_cast<uint64_t>(hi)
+        : v.is_number_integer() ? v.get<int64_t>() >= lo && v.get<int64_t>() <= hi
+                                : d >= static_cast<double>(lo) && d <= static_cast<double>(hi);
+    if (!inside) {
       Error(key, fmt::format("{} is outside {}..{}", v.dump(), lo, hi));
       return std::nullopt;
     }
-    return static_cast<int64_t>(d);
+    return v.is_number_integer() ? v.get<int64_t>() : static_cast<int64_t>(d);
   }
 
   std::optional<glm::vec2> Vec2(const std::string& key, const Json& v, double limit) {
@@ -178,7 +197,6 @@ class Parser {
 
   void Entry(const Json& e, size_t index) {
     entry_ = index;
-    frameKnown_ = false;
     frame_ = 0;
     if (!e.is_object()) return Error("", "an entry must be an object, got " + JsonTypeName(e));
     if (!e.contains("frame") && !e.contains("after") && !e.contains("waitFor"))
@@ -192,7 +210,6 @@ class Parser {
       auto f = Integer("frame", e["frame"], 1, static_cast<int64_t>(kMaxFrame));
       if (!f) return;
       frame_ = static_cast<uint64_t>(*f);
-      frameKnown_ = true;
       if (frame_ < lastFrame_)
         Error("frame", fmt::format("{} comes before frame {} of entry {}; entries act in file order", frame_,
                                    lastFrame_, lastFrameEntry_));
@@ -448,78 +465,51 @@ class Parser {
     });
   }
 
-  std::string file_;
+  DataReader& r_;
+  bool tooMany_ = false;
   size_t entry_ = 0;
-  uint64_t frame_ = 0;  // the entry's frame, 0 when it gives none
-  bool frameKnown_ = false;
+  uint64_t frame_ = 0;      // the entry's frame, 0 when it gives none
   uint64_t lastFrame_ = 0;  // the latest frame an earlier entry named
   size_t lastFrameEntry_ = 0;
 };
 
-std::string JoinProblems(const std::vector<std::string>& problems) {
-  std::string out;
-  const size_t n = std::min(problems.size(), kMaxReportedProblems);
-  for (size_t i = 0; i < n; ++i) out += (i ? "\n" : "") + problems[i];
-  if (problems.size() > n) out += fmt::format("\n... and {} more problems", problems.size() - n);
-  return out;
+}  // namespace
+
+std::optional<InputScript> InputScript::Read(DataReader& r, const Json& root) {
+  Parser parser(r);
+  parser.Run(root);
+  if (r.count() > 0) return std::nullopt;
+  InputScript script;
+  script.fileName_ = r.file();
+  script.actions_ = std::move(parser.actions);
+  script.steps_ = std::move(parser.steps);
+  return script;
 }
 
-}  // namespace
+std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& fileName,
+                                              Problems& problems) {
+  return ParseData(text, fileName, problems, kNoSceneReferences,
+                   [](DataReader& r, const Json& root) { return Read(r, root); });
+}
+
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, Problems& problems) {
+  return LoadData(path, problems, kNoSceneReferences,
+                  [](DataReader& r, const Json& root) { return Read(r, root); });
+}
 
 std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& fileName,
                                               std::string& error) {
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
-    // Line and column of the byte the parser stopped at.
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n')
-        ++line, column = 1;
-      else
-        ++column;
-    }
-    std::string what = e.what();
-    if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
-    error = fmt::format("{}:{}:{}: not valid JSON: {}", fileName, line, column, what);
-    return std::nullopt;
-  }
-  Parser parser(fileName);
-  parser.Run(root);
-  if (!parser.problems.empty()) {
-    error = JoinProblems(parser.problems);
-    return std::nullopt;
-  }
-  InputScript script;
-  script.fileName_ = fileName;
-  script.actions_ = std::move(parser.actions);
-  script.steps_ = std::move(parser.steps);
-  error.clear();
+  Problems problems;
+  auto script = Parse(text, fileName, problems);
+  error = problems.Text();
   return script;
 }
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& path, std::string& error) {
-  const std::string name = path.string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = fmt::format("{}: no such input script", name);
-    return std::nullopt;
-  }
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes) {
-    error = ec ? fmt::format("{}: cannot read its size: {}", name, ec.message())
-               : fmt::format("{}: {} bytes; an input script may have at most {}", name, size, kMaxFileBytes);
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    error = fmt::format("{}: could not be read", name);
-    return std::nullopt;
-  }
-  return Parse(text.str(), name, error);
+  Problems problems;
+  auto script = Load(path, problems);
+  error = problems.Text();
+  return script;
 }
 
 uint64_t InputScript::lastFrame() const {

@@ -5,8 +5,10 @@
 // is due by frame f (call it just before running frame f); objects named by clickObject and
 // touchObject are looked up at that moment. Entries act in file order; one may wait for a
 // condition (an object active, a log line, a label's text) instead of naming its frame.
+#include "platform/core/data_messages.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/scene/problems.h"
 
 #include <glm/glm.hpp>
 
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace hl {
+
+class DataReader;
 
 // One thing to feed, as the loader expands the entries.
 struct InputScriptAction {
@@ -82,12 +86,16 @@ class InputScript {
   using Condition = InputScriptCondition;
   using Step = InputScriptStep;
   static constexpr uint64_t kDefaultTimeout = 3600;
-  static constexpr uintmax_t kMaxFileBytes = 16u << 20;
   static constexpr int kDefaultTouchObjectFinger = 10;
 
-  // Null with every problem in `error` (one per line) when the file cannot be used.
-  static std::optional<InputScript> Load(const std::filesystem::path& path, std::string& error);
+  // Null with every problem, located like any data file's ("file:line: /3/press: ..."), when
+  // the file cannot be used. Scripts have the size and value limits of every data file.
+  static std::optional<InputScript> Load(const std::filesystem::path& path, Problems& problems);
   // The same from text; `fileName` is used in messages.
+  static std::optional<InputScript> Parse(std::string_view text, const std::string& fileName,
+                                          Problems& problems);
+  // The same, with the problems one per line in `error`.
+  static std::optional<InputScript> Load(const std::filesystem::path& path, std::string& error);
   static std::optional<InputScript> Parse(std::string_view text, const std::string& fileName,
                                           std::string& error);
 
@@ -105,6 +113,7 @@ class InputScript {
 
  private:
   InputScript() = default;
+  static std::optional<InputScript> Read(DataReader& r, const Json& root);
   void Feed(Engine& engine, const Action& a, uint64_t frame);
   bool Holds(const Engine& engine, const Condition& c) const;
   std::string Describe(const Condition& c) const;

@@ -77,6 +77,8 @@ float Clamp01(float t);
 // min is tested first, so a reversed range gives min.
 float Clamp(float value, float min, float max);
 int Clamp(int value, int min, int max);
+// a + b held at the int limits instead of wrapping (counters stored for the player).
+int SaturatingAdd(int a, int b);
 
 // t clamped to 0..1.
 float Lerp(float a, float b, float t);

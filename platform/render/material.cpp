@@ -84,6 +84,12 @@ std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, 
   });
 }
 
+std::shared_ptr<const Material> ParseMaterial(std::string_view text, std::string name, Problems& problems) {
+  std::string file = name;
+  return ParseData(text, std::move(file), problems, kNoSceneReferences,
+                   [&](DataReader& r, const Json& root) { return ReadMaterial(r, root, name); });
+}
+
 HL_ASSET_KIND(Material, "Material", "materials", {".json"}, LoadMaterial);
 
 }  // namespace hl

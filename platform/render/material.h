@@ -36,5 +36,7 @@ struct Material {
 // {"shader": "Standard", "color": [r,g,b,a], "colors": {"_EmissionColor": [r,g,b,a]}, "keywords":
 // ["_EMISSION"]}
 std::shared_ptr<const Material> LoadMaterial(const std::filesystem::path& file, Problems& problems);
+// The same from text labelled `name`.
+std::shared_ptr<const Material> ParseMaterial(std::string_view text, std::string name, Problems& problems);
 
 }  // namespace hl

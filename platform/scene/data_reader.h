@@ -30,6 +30,7 @@ class DataReader final : public FieldContext {
     Error(noReferences_);
   }
   const void* FindAsset(std::string_view kind, std::string_view name) override;
+  bool problemsCapped() const override { return problems_.full(); }
 
   const std::string& file() const { return file_; }
   // Problems this reader reported so far.

@@ -144,6 +144,8 @@ class SceneBuilder final : public FieldContext {
     deferred_.push_back({it->get<std::string>(), expected, std::move(assign), Here()});
   }
 
+  bool problemsCapped() const override { return problems_.full(); }
+
   const void* FindAsset(std::string_view kind, std::string_view name) override {
     Problems found;
     auto asset = AssetDatabase::Get().Load(kind, name, found);
@@ -596,8 +598,9 @@ class SceneBuilder final : public FieldContext {
     const TypeInfo* type = Registry::Get().Find(typeName);
     if (!type || type->isSceneObject) {
       std::vector<std::string_view> names;
-      for (const TypeInfo* t : Registry::Get().Types())
-        if (t->factory) names.push_back(t->name);
+      if (!problems_.full())
+        for (const TypeInfo* t : Registry::Get().Types())
+          if (t->factory) names.push_back(t->name);
       return ErrorAt("type", UnknownNameMessage("component type", typeName, names));
     }
     component_ = typeName;
@@ -636,7 +639,8 @@ class SceneBuilder final : public FieldContext {
         continue;
       } else if (const FieldInfo* info = type->FindField(m.key); !info) {
         std::vector<std::string_view> names;
-        for (const FieldInfo* fi : type->AllFields()) names.push_back(fi->name);
+        if (!problems_.full())
+          for (const FieldInfo* fi : type->AllFields()) names.push_back(fi->name);
         Error(fmt::format("unknown field \"{}\" of {}{}", m.key, typeName, DidYouMean(m.key, names)));
       } else if (CheckNumbers(value, info)) {
         try {
@@ -659,9 +663,9 @@ class SceneBuilder final : public FieldContext {
       return true;
     }
     if (!v.is_number()) return true;
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-      Error(OutOfRangeMessage(v, ValueRange{}));
+    const double d = v.get<double>();
+    if (std::string why; !FitsFloat(v, why)) {
+      Error(std::move(why));
       return false;
     }
     if (info && !ValueRange::Between(info->min, info->max).Contains(d)) {

@@ -371,6 +371,16 @@ class SettingsReader {
   Json format_;
 };
 
+bool ParseSettings(std::string_view text, ValueMap& out, std::string& reason) {
+  SettingsReader reader(out);
+  bool ok = Json::sax_parse(text, &reader, Json::input_format_t::json, true, false) && reader.Finish();
+  if (!ok) {
+    reason = reader.error().empty() ? "invalid JSON" : reader.error();
+    out.clear();
+  }
+  return ok;
+}
+
 ReadResult ReadSettingsFile(const fs::path& path) {
   ReadResult r;
   bool missing = false, denied = false;
@@ -382,13 +392,7 @@ ReadResult ReadSettingsFile(const fs::path& path) {
     return r;
   }
   r.kind = ReadResult::Kind::Unreadable;
-  SettingsReader reader(r.values);
-  bool ok = Json::sax_parse(*bytes, &reader, Json::input_format_t::json, true, false) && reader.Finish();
-  if (!ok) {
-    r.reason = reader.error().empty() ? "invalid JSON" : reader.error();
-    r.values.clear();
-    return r;
-  }
+  if (!ParseSettings(*bytes, r.values, r.reason)) return r;
   r.kind = ReadResult::Kind::Sound;
   return r;
 }
@@ -689,6 +693,14 @@ bool SettingsStore::HasUnsavedChanges() const {
 }
 
 const fs::path& SettingsStore::path() const { return path_; }
+
+std::optional<SettingsStore::Values> SettingsStore::ParseText(std::string_view text, std::string& reason) {
+  Values values;
+  if (!ParseSettings(text, values, reason)) return std::nullopt;
+  return values;
+}
+
+std::string SettingsStore::EncodeText(const Values& values) { return Encode(values); }
 
 fs::path SettingsStore::DefaultFolder(std::string_view appName) {
   if (!PlainName(appName)) {

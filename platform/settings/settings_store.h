@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -47,6 +48,12 @@ class SettingsStore {
   static std::filesystem::path DefaultFolder(std::string_view appName);
 
   using Value = std::variant<int, float, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
+
+  // The file format on its own (what Load and Save use): the values of a sound text, or
+  // nullopt with the reason it is unreadable; and the text for some values.
+  static std::optional<Values> ParseText(std::string_view text, std::string& reason);
+  static std::string EncodeText(const Values& values);
 
  private:
   void Load();
@@ -58,7 +65,7 @@ class SettingsStore {
   std::filesystem::path path_;
   std::filesystem::path backupPath_;
   mutable std::mutex mutex_;
-  std::map<std::string, Value, std::less<>> values_;  // sorted: the file's key order is stable
+  Values values_;  // sorted: the file's key order is stable
   bool dirty_ = false;
   // Why this run must not write (an unreadable file that could not be moved aside, or one the
   // process may not read); empty when it may.

@@ -88,7 +88,9 @@ void ReadMarker(DataReader& r, const Json& j, TimelineTrack& track) {
   if (r.ReadName(j, "component", comp, true)) {
     m.component = Registry::Get().Find(comp);
     if (!m.component)
-      r.ErrorAt("component", UnknownNameMessage("component type", comp, Registry::Get().Names()));
+      r.ErrorAt("component", UnknownNameMessage("component type", comp,
+                                                r.problemsCapped() ? std::vector<std::string_view>()
+                                                                   : Registry::Get().Names()));
   }
   if (r.ReadName(j, "call", op, true) && m.component) {
     FieldScope s(r, "call");

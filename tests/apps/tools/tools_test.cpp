@@ -91,6 +91,8 @@ TEST_F(ToolsTest, ExitCodesFollowTheTable) {
       {"run", "GamePlay --bogus", 2, "--bogus"},
       {"run", "", 2, "scene is required"},
       {"run", "GamePlay --input /no/such/script.json", 2, "/no/such/script.json"},
+      {"run", "GamePlay --input '" + Script(R"([{"frame": 1e400}])") + "'", 2,
+       "script.json:1: /0/frame: the number 1e400 is too large to be read"},
       {"run", "NoSuchScene --settings '" + Settings() + "'", 1, "scene 'NoSuchScene' did not load"},
       {"check", "/no/such/folder", 2, "/no/such/folder"},
       {"check", "--bogus", 2, "--bogus"},

@@ -292,6 +292,19 @@ TEST_F(MissionLoopTest, CashWritesAddAndSaturateAtTheIntegerLimits) {
   EXPECT_EQ(save->Cash(), std::numeric_limits<int>::min());
 }
 
+TEST_F(MissionLoopTest, ActivityCountersSaturateAtTheIntegerLimit) {
+  LoadGameplay(0);
+  constexpr int kMax = std::numeric_limits<int>::max();
+  Settings().SetInt("Activity", kMax);
+  Chain()->NextActvityPref();
+  EXPECT_EQ(Settings().GetInt("Activity"), kMax);
+  Chain()->NextActivityLoad();
+  EXPECT_EQ(Settings().GetInt("Activity"), kMax);
+  Settings().SetInt("UnlockedLevels", kMax);
+  Chain()->NexActivityUnlock();
+  EXPECT_EQ(Settings().GetInt("UnlockedLevels"), kMax);
+}
+
 TEST_F(MissionLoopTest, ChangePlayerSwitchesModelAndSkeletonAndVehicleFollows) {
   LoadGameplay(0);
   GameManager* gm = GameManager::Instance();

@@ -31,6 +31,7 @@ TEST_F(ApplicationTest, OpensOnlyWellFormedWebAndMailAddresses) {
       "https://play.example/store/apps/details?id=com.homelife.game",
       "mailto:help@homelife.example?subject=Hi%20there",
       "MailTo:help@homelife.example",
+      "mailto:help@homelife.example?To=b@homelife.example&cc=c@x.example&bcc=d@x.example&body=Hi&Subject=x",
       // Shell syntax is harmless here: no shell ever sees it (see the launch test).
       "https://example.com/a;b$(reboot)&c='d'",
   };
@@ -65,6 +66,11 @@ TEST_F(ApplicationTest, OpensOnlyWellFormedWebAndMailAddresses) {
       "https://example.com/%4",
       "https://example.com/[x]",
       "mailto:",
+      // A mail client may attach a local file, or take any other header, from the query.
+      "mailto:help@homelife.example?attach=/home/user/.ssh/id_rsa",
+      "mailto:help@homelife.example?subject=Hi&Attachment=~/.local/share/homelife/settings.json",
+      "mailto:help@homelife.example?%61ttach=/etc/passwd",
+      "mailto:help@homelife.example?subject=x&&from=boss@homelife.example",
   };
   for (const char* url : accepted) {
     EXPECT_EQ(std::nullopt, UrlRefusal(url)) << url;

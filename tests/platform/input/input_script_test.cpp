@@ -9,6 +9,7 @@
 #include "platform/ui/text.h"
 #include "tests/testkit/testkit.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 namespace hl::test {
@@ -216,39 +217,84 @@ TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
   EXPECT_THAT(
       lines,
       ElementsAre(
-          HasSubstr("bad.json: entry 1 (frame 1), \"press\": unknown key name \"ww\""),
-          HasSubstr("bad.json: entry 2: an entry needs a \"frame\" (the frame number it acts in, from 1)"),
-          "bad.json: entry 3, \"frame\": 0 is outside 1..9007199254740992",
-          "bad.json: entry 4 (frame 2), \"mouse\": expected [x, y], got an array",
-          "bad.json: entry 4 (frame 2), \"mouseDown\": 3 is outside 0..2",
-          HasSubstr("bad.json: entry 4 (frame 2), \"jump\": unknown key; an entry has frame,"),
-          HasSubstr("bad.json: entry 5 (frame 3), \"touch.wiggle\": unknown touch phase"),
-          "bad.json: entry 5 (frame 3), \"touch.down\": needs \"pos\": [x, y]",
-          "bad.json: entry 6 (frame 4), \"axis.Horizontal\": expected a number, got a text",
-          HasSubstr("bad.json: entry 6 (frame 4), \"mode\": expected \"auto\", \"desktop\""),
-          "bad.json: entry 7: an entry must be an object, got an integer",
-          "bad.json: entry 8 (frame 3), \"frame\": 3 comes before frame 4 of entry 6; entries act in "
-          "file order",
-          HasSubstr("bad.json: entry 8 (frame 3), \"waitFor\": waits for one thing;"),
-          "bad.json: entry 8 (frame 3), \"end\": expected true or false, got an integer",
-          "bad.json: entry 9, \"after\": -1 is outside 0..9007199254740992",
-          "bad.json: entry 9, \"waitFor.text\": a wait on a label needs the \"text\" it should show",
-          "bad.json: entry 9, \"timeout\": 0 is outside 1..9007199254740992"));
+          HasSubstr("bad.json:2: /0/press: unknown key name \"ww\""),
+          HasSubstr("bad.json:3: /1: an entry needs a \"frame\" (the frame number it acts in, from 1)"),
+          "bad.json:4: /2/frame: 0 is outside 1..9007199254740992",
+          "bad.json:5: /3/mouse: expected [x, y], got an array",
+          "bad.json:5: /3/mouseDown: 3 is outside 0..2",
+          HasSubstr("bad.json:5: /3/jump: unknown key; an entry has frame,"),
+          HasSubstr("bad.json:6: /4/touch/wiggle: unknown touch phase"),
+          "bad.json:6: /4/touch/down: needs \"pos\": [x, y]",
+          "bad.json:7: /5/axis/Horizontal: expected a number, got a text",
+          HasSubstr("bad.json:7: /5/mode: expected \"auto\", \"desktop\""),
+          "bad.json:8: /6: an entry must be an object, got an integer",
+          "bad.json:9: /7/frame: 3 comes before frame 4 of entry 6; entries act in file order",
+          HasSubstr("bad.json:9: /7/waitFor: waits for one thing;"),
+          "bad.json:9: /7/end: expected true or false, got an integer",
+          "bad.json:10: /8/after: -1 is outside 0..9007199254740992",
+          "bad.json:10: /8/waitFor/text: a wait on a label needs the \"text\" it should show",
+          "bad.json:10: /8/timeout: 0 is outside 1..9007199254740992"));
+}
+
+// Hostile scripts: each is refused with one located line, never an exception, a hang or a
+// tree far larger than the file.
+TEST_F(InputScriptTest, HostileScriptsAreRefusedWithALocatedProblem) {
+  std::string manyKeys = "[{\"frame\": 1";
+  for (int i = 0; i < 99999; ++i) manyKeys += fmt::format(", \"k{}\": 0", i);
+  manyKeys += "}]";
+  std::string manyValues = "[{\"frame\": 1, \"comment\": [";
+  for (int list = 0; list < 6; ++list) {
+    manyValues += list ? ",[0" : "[0";
+    for (int i = 1; i < 90000; ++i) manyValues += ",0";
+    manyValues += "]";
+  }
+  manyValues += "]}]";
+  std::string manyActions = "[";
+  for (int i = 0; i < 2100; ++i) {
+    manyActions += fmt::format("{}{{\"frame\": {}, \"press\": [", i ? "," : "", i + 1);
+    for (int k = 0; k < 100; ++k) manyActions += k ? ",\"w\"" : "\"w\"";
+    manyActions += "]}";
+  }
+  manyActions += "]";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* problem;
+  } cases[] = {
+      {"number beyond double", R"([{"frame": 1e400}])", "s.json:1: /0/frame: the number 1e400 is too large"},
+      {"frame past 2^53", R"([{"frame": 9007199254740993}])",
+       "s.json:1: /0/frame: 9007199254740993 is outside"},
+      {"many keys in one entry", manyKeys, "s.json:1: /0/k0: unknown key \"k0\""},
+      {"many values", manyValues, "more than 500000 values in one file"},
+      {"many actions", manyActions, "more than 200000 actions in one script"},
+      {"duplicate key", "[{\"frame\": 1,\n \"frame\": 2}]", "s.json:2: /0/frame: duplicate key \"frame\""},
+      {"invalid UTF-8", "[{\"frame\": 1, \"comment\": \"\xff\"}]", "s.json:1: /0/comment: "},
+      {"deep nesting", "[{\"frame\": 1, \"comment\": " + std::string(100, '[') + std::string(100, ']') + "}]",
+       "values nested deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Problems problems;
+    EXPECT_FALSE(InputScript::Parse(c.text, "s.json", problems));
+    ASSERT_FALSE(problems.empty());
+    EXPECT_THAT(problems.front().ToString(), HasSubstr(c.problem));
+    EXPECT_LE(problems.size(), kMaxProblems + 1);
+  }
 }
 
 TEST_F(InputScriptTest, UnreadableFilesAreNamedInTheError) {
   std::string error;
   EXPECT_FALSE(InputScript::Load(dir_ / "missing.json", error));
-  EXPECT_EQ(error, (dir_ / "missing.json").string() + ": no such input script");
+  EXPECT_EQ(error, (dir_ / "missing.json").string() + ": cannot read the file: No such file or directory");
 
   WriteFile(dir_ / "broken.json", "[\n  {\"frame\": 1,,}\n]");
   EXPECT_FALSE(InputScript::Load(dir_ / "broken.json", error));
-  EXPECT_THAT(error, HasSubstr((dir_ / "broken.json").string() + ":2:"));
-  EXPECT_THAT(error, HasSubstr("not valid JSON"));
+  EXPECT_THAT(error, HasSubstr((dir_ / "broken.json").string() + ":2: /0/frame: syntax error"));
 
   WriteFile(dir_ / "object.json", R"({"frame": 1})");
   EXPECT_FALSE(InputScript::Load(dir_ / "object.json", error));
-  EXPECT_EQ(error, (dir_ / "object.json").string() + ": the script must be a list of entries, got an object");
+  EXPECT_EQ(error,
+            (dir_ / "object.json").string() + ":1: the script must be a list of entries, got an object");
 
   WriteFile(dir_ / "ok.json", R"([{"frame": 3, "press": "space"}])");
   auto s = InputScript::Load(dir_ / "ok.json", error);

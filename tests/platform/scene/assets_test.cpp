@@ -86,6 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadAsset{"AmbiguousName", "AudioClip", "twice", "audio/twice.wav", "RIFF",
                  "AudioClip \"twice\" is ambiguous: several files have that name "
                  "(twice.wav, twice.json)"},
+        // Past float range a length or a colour would become infinity (a sound that never ends).
+        BadAsset{
+            "LengthBeyondFloat", "AudioClip", "endless", "audio/endless.json", R"({"length": 1e39})",
+            "audio/endless.json:1: /length: 1e+39 does not fit in a float (at most 3.40282e+38 either way)"},
+        BadAsset{"LengthBeyondDouble", "AudioClip", "endless", "audio/endless.json", R"({"length": 1e400})",
+                 "audio/endless.json:1: /length: the number 1e400 is too large to be read"},
+        BadAsset{"ColourBeyondFloat", "Material", "glare", "materials/glare.json",
+                 "{\"colors\": {\"_Glow\": [1, 1,\n 4e38]}}",
+                 "materials/glare.json:2: /colors/_Glow/2: 4e+38 does not fit in a float"},
         BadAsset{"NegativeLength", "AudioClip", "broken", "audio/broken.json", R"({"length": -1})",
                  "audio/broken.json:1: /length: -1 is out of range (at least 0)"},
         BadAsset{

@@ -56,7 +56,7 @@ const std::vector<BadCase>& BadCases() {
        4, "/objects/0/children/0/components/0/Speed", "HUD/Panel", "SceneTestProbe", "Speed",
        "-1 is out of range 0..100"},
       {"NumberBeyondFloat", Wrap(Probe(R"("Offset": [0, 1e39, 0])")), 2, "/objects/0/components/0/Offset/1",
-       "A", "SceneTestProbe", "Offset", "is out of range"},
+       "A", "SceneTestProbe", "Offset", "1e+39 does not fit in a float"},
       {"UnknownEnumName", Wrap(Probe(R"("Walking": "Fly")")), 2, "/objects/0/components/0/Walking", "A",
        "SceneTestProbe", "Walking", R"(unknown name "Fly"; expected one of Walk, Run)"},
       {"UnknownReference", Wrap(R"({"id": "a", "name": "A", "components": [

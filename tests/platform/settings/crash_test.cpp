@@ -3,6 +3,7 @@
 #include "platform/settings/settings_store.h"
 
 #include "platform/core/log.h"
+#include "platform/io/safe_file.h"
 #include "tests/testkit/testkit.h"
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -59,6 +62,84 @@ int ConsistentGeneration(const SettingsStore& s) {
   }
 }
 
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+// Checks the folder after a kill: both files whole, of one generation each, the main file not
+// older than `atLeast`, nothing set aside and no temporary file left. Returns the generation.
+int CheckAfterKill(const fs::path& folder, int atLeast) {
+  LogCapture log;
+  SettingsStore s(folder);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+  const int gen = ConsistentGeneration(s);
+  EXPECT_GE(gen, atLeast) << "values from different generations, or an older one";
+  SettingsStore bak(folder, "settings.json.bak");
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+  const int bakGen = ConsistentGeneration(bak);
+  EXPECT_GE(bakGen, 0) << "the backup mixes generations";
+  EXPECT_LE(bakGen, gen);
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "settings.json" || name == "settings.json.bak") << name;
+  }
+  return gen;
+}
+
+int gKillAt = -1;  // the child's step to die at
+int gSteps = 0;
+
+// Kills the writer at each file-system step of a start and a flush in turn (through the I/O
+// hook: before each open, read, write, fsync, link and rename), until a flush runs through.
+TEST(SettingsStoreCrash, AKillAtEachWriteFsyncAndRenameLeavesOneCompleteGeneration) {
+  SetLogConsole(false);
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "data";
+  {
+    SettingsStore s(folder);
+    WriteGeneration(s, 0);
+    ASSERT_TRUE(s.Save());
+    WriteGeneration(s, 1);
+    ASSERT_TRUE(s.Save());
+  }
+  int lastGen = 1, kills = 0;
+  const int rounds = EnvInt("HL_CRASH_STEP_ROUNDS", 1);
+  for (int round = 0; round < rounds; ++round) {
+    for (int step = 0;; ++step) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", step " + std::to_string(step));
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        gKillAt = step;
+        SetIoHook([](IoStep, const char*) {
+          if (gSteps++ == gKillAt) raise(SIGKILL);
+          return 0;
+        });
+        SettingsStore s(folder);
+        WriteGeneration(s, s.GetInt("gen") + 1);
+        _exit(s.Save() ? 0 : 3);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
+      const int gen = CheckAfterKill(folder, lastGen);
+      ASSERT_LE(gen, lastGen + 1);
+      if (!killed) {
+        EXPECT_EQ(gen, lastGen + 1) << "a flush that ran through is on disk";
+        lastGen = gen;
+        break;
+      }
+      ++kills;
+      lastGen = gen;
+    }
+  }
+  std::printf("kills at file-system steps: %d over %d rounds\n", kills, rounds);
+  EXPECT_GE(kills, 6 * rounds) << "open, read, write, fsync, link and renames each had a kill";
+  SetLogConsole(true);
+}
+
 TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
   SetLogConsole(false);
   test::TempDir dir;
@@ -76,7 +157,8 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
   std::uniform_int_distribution<int> delayUs(0, 4000);
   int lastGen = 1;
   int advanced = 0;
-  constexpr int kKills = 150;
+  // scripts/crash-test raises the count (HL_CRASH_KILLS); the suite runs the quick version.
+  const int kKills = EnvInt("HL_CRASH_KILLS", 150);
   for (int round = 0; round < kKills; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round));
     int fds[2];
@@ -135,6 +217,8 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
   }
   // The kills must have landed while the writer was working, not only before it started.
   EXPECT_GT(advanced, kKills / 4) << "last generation " << lastGen;
+  std::printf("random kills: %d, generations reached: %d (%d kills after progress)\n", kKills, lastGen,
+              advanced);
   SetLogConsole(true);
 }
 
