@@ -5,11 +5,6 @@
 
 #include <cmath>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hl::fuzz::Start();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static const char* const kinds[] = {"clip.json", "clip.wav", "clip.ogg"};

@@ -40,6 +40,16 @@ inline void Start() {
   if (const char* content = std::getenv("HL_CONTENT_DIR")) SetContentRoot(content);
 }
 
+}  // namespace hl::fuzz
+
+// Included once by each target (each its own program).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  hl::fuzz::Start();
+  return 0;
+}
+
+namespace hl::fuzz {
+
 inline std::string_view Text(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }

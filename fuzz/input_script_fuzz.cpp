@@ -2,11 +2,6 @@
 #include "fuzz/fuzz_common.h"
 #include "platform/input/input_script.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hl::fuzz::Start();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hl::Problems problems;
   auto script = hl::InputScript::Parse(hl::fuzz::Text(data, size), "fuzz.json", problems);

@@ -6,11 +6,6 @@
 #include <bit>
 #include <cstring>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hl::fuzz::Start();
-  return 0;
-}
-
 namespace {
 bool Same(const hl::SettingsStore::Value& a, const hl::SettingsStore::Value& b) {
   if (a.index() != b.index()) return false;

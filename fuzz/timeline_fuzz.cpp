@@ -2,11 +2,6 @@
 #include "fuzz/fuzz_common.h"
 #include "platform/timeline/timeline_asset.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  hl::fuzz::Start();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hl::Problems problems;
   auto asset = hl::ParseTimelineAsset(hl::fuzz::Text(data, size), "fuzz", problems);

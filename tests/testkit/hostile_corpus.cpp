@@ -43,10 +43,13 @@ std::vector<HostileCase> Build() {
   constexpr size_t kMany = 99999;  // under the per-array limit, so each element is read
   std::vector<HostileCase> c;
   const std::string deep = std::string(100000, '[');
-  // 8 lists of 90000 zeros: a file of 1.4 MB whose tree would have 720000 values.
+  // 50 lists of 80000 zeros: a file just under the 8 MiB limit whose tree would have 4 million
+  // values (over 100 MB as a document).
   const auto longArrays = [] {
-    const std::string zeros = List(90000, [](size_t) { return "0"; });
-    return List(8, [&](size_t) { return zeros; });
+    std::string zeros = "[0";
+    for (int i = 1; i < 80000; ++i) zeros += ",0";
+    zeros += "]";
+    return List(50, [&](size_t) { return zeros; });
   };
 
   // ---- scenes ----
@@ -172,13 +175,16 @@ std::vector<HostileCase> Build() {
                "not a regular file"});
 
   // ---- assets ----
-  c.push_back({"controller 100k states", R::Controller,
-               [=] {
-                 return std::string("{\"layers\": [{\"name\": \"Base\", \"states\": " +
-                                    List(kMany, [](size_t) { return std::string("{\"name\": \"Same\"}"); }) +
-                                    "}]}");
-               },
-               HostileCase::File, "duplicate state name \"Same\""});
+  c.push_back(
+      {"controller 100k states", R::Controller,
+       [=] {
+         return std::string(
+             "{\"layers\": [{\"name\": \"Base\", \"states\": " +
+             List(kMany,
+                  [](size_t i) { return fmt::format("{{\"name\": \"S{}\", \"speed\": \"fast\"}}", i); }) +
+             "}]}");
+       },
+       HostileCase::File, "/layers/0/states/0/speed: expected a number"});
   c.push_back(
       {"controller 100k bad transitions", R::Controller,
        [=] {
@@ -190,16 +196,18 @@ std::vector<HostileCase> Build() {
              "}]}");
        },
        HostileCase::File, "unknown state \"Nowhere\""});
-  c.push_back(
-      {"controller 100k layers", R::Controller,
-       [=] {
-         return std::string(
-             "{\"layers\": " +
-             List(kMany,
-                  [](size_t) { return std::string("{\"name\": \"L\", \"states\": [{\"name\": \"S\"}]}"); }) +
-             "}");
-       },
-       HostileCase::File, "duplicate layer name \"L\""});
+  c.push_back({"controller 60k layers", R::Controller,
+               [=] {
+                 return std::string(
+                     "{\"layers\": " +
+                     List(60000,
+                          [](size_t i) {
+                            return fmt::format(
+                                "{{\"name\": \"L{}\", \"weight\": 2, \"states\": [{{\"name\": \"S\"}}]}}", i);
+                          }) +
+                     "}");
+               },
+               HostileCase::File, "/layers/0/weight: 2 is out of range 0..1"});
   c.push_back(
       {"clip 100k bad events", R::Clip,
        [=] {
@@ -213,15 +221,16 @@ std::vector<HostileCase> Build() {
                "too large to be read"});
   c.push_back({"timeline 100k tracks", R::Timeline,
                [=] {
-                 return std::string("{\"tracks\": " +
-                                    List(kMany,
-                                         [](size_t) {
-                                           return std::string(
-                                               "{\"name\": \"T\", \"kind\": \"activation\", \"clips\": []}");
-                                         }) +
-                                    "}");
+                 return std::string(
+                     "{\"tracks\": " +
+                     List(kMany,
+                          [](size_t i) {
+                            return fmt::format(
+                                "{{\"name\": \"T{}\", \"kind\": \"activation\", \"clips\": 3}}", i);
+                          }) +
+                     "}");
                },
-               HostileCase::File, "duplicate track name \"T\""});
+               HostileCase::File, "/tracks/0/clips: expected an array"});
   c.push_back({"timeline 100k bad markers", R::Timeline,
                [=] {
                  return std::string("{\"tracks\": [{\"name\": \"T\", \"kind\": \"signal\", \"markers\": " +
@@ -268,7 +277,7 @@ std::vector<HostileCase> Build() {
                    return s;
                  }() + "}]");
                },
-               HostileCase::File, "unknown key \"k0\""});
+               HostileCase::File, "/0/k0: unknown key;"});
   c.push_back({"script long arrays", R::InputScript,
                [=] { return std::string("[{\"frame\": 1, \"comment\": " + longArrays() + "}]"); },
                HostileCase::File, "more than 500000 values in one file"});

@@ -264,7 +264,7 @@ TEST_F(InputScriptTest, HostileScriptsAreRefusedWithALocatedProblem) {
       {"number beyond double", R"([{"frame": 1e400}])", "s.json:1: /0/frame: the number 1e400 is too large"},
       {"frame past 2^53", R"([{"frame": 9007199254740993}])",
        "s.json:1: /0/frame: 9007199254740993 is outside"},
-      {"many keys in one entry", manyKeys, "s.json:1: /0/k0: unknown key \"k0\""},
+      {"many keys in one entry", manyKeys, "s.json:1: /0/k0: unknown key; an entry has"},
       {"many values", manyValues, "more than 500000 values in one file"},
       {"many actions", manyActions, "more than 200000 actions in one script"},
       {"duplicate key", "[{\"frame\": 1,\n \"frame\": 2}]", "s.json:2: /0/frame: duplicate key \"frame\""},

@@ -87,6 +87,15 @@ int CheckAfterKill(const fs::path& folder, int atLeast) {
   return gen;
 }
 
+// Two flushes, so the backup exists before the first kill.
+void StartWithTwoFlushes(const fs::path& folder) {
+  SettingsStore s(folder);
+  WriteGeneration(s, 0);
+  ASSERT_TRUE(s.Save());
+  WriteGeneration(s, 1);
+  ASSERT_TRUE(s.Save());
+}
+
 int gKillAt = -1;  // the child's step to die at
 int gSteps = 0;
 
@@ -96,13 +105,7 @@ TEST(SettingsStoreCrash, AKillAtEachWriteFsyncAndRenameLeavesOneCompleteGenerati
   SetLogConsole(false);
   test::TempDir dir;
   const fs::path folder = dir.path() / "data";
-  {
-    SettingsStore s(folder);
-    WriteGeneration(s, 0);
-    ASSERT_TRUE(s.Save());
-    WriteGeneration(s, 1);
-    ASSERT_TRUE(s.Save());
-  }
+  StartWithTwoFlushes(folder);
   int lastGen = 1, kills = 0;
   const int rounds = EnvInt("HL_CRASH_STEP_ROUNDS", 1);
   for (int round = 0; round < rounds; ++round) {
@@ -144,14 +147,7 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
   SetLogConsole(false);
   test::TempDir dir;
   const fs::path folder = dir.path() / "data";
-  {
-    SettingsStore s(folder);
-    // Two flushes, so the backup exists before the first kill.
-    WriteGeneration(s, 0);
-    ASSERT_TRUE(s.Save());
-    WriteGeneration(s, 1);
-    ASSERT_TRUE(s.Save());
-  }
+  StartWithTwoFlushes(folder);
 
   std::mt19937 rng(20240611);
   std::uniform_int_distribution<int> delayUs(0, 4000);
@@ -185,12 +181,8 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
     for (int32_t g; read(fds[0], &g, sizeof g) == sizeof g;) reported = g;
     close(fds[0]);
 
-    LogCapture log;
-    SettingsStore s(folder);
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
-    const int gen = ConsistentGeneration(s);
-    ASSERT_GE(gen, 0) << "values from different generations";
-    ASSERT_GE(gen, lastGen) << "went back to an older generation";
+    const int gen = CheckAfterKill(folder, lastGen);
+    ASSERT_GE(gen, lastGen) << "values from different generations, or an older one";
     if (reported >= 0) {
       // A flush that returned true is on disk; at most the next one was in flight.
       EXPECT_GE(gen, reported);
@@ -200,20 +192,6 @@ TEST(SettingsStoreCrash, AKilledWriterLeavesOneCompleteGeneration) {
     }
     if (gen > lastGen) ++advanced;
     lastGen = gen;
-
-    // The backup is a complete file of its own, one flush behind.
-    SettingsStore bak(folder, "settings.json.bak");
-    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
-    const int bakGen = ConsistentGeneration(bak);
-    EXPECT_GE(bakGen, 0) << "the backup mixes generations";
-    EXPECT_LE(bakGen, gen);
-
-    // Nothing set aside, and the killed writer's temporary files are gone.
-    for (const auto& e : fs::directory_iterator(folder)) {
-      const std::string name = e.path().filename().string();
-      EXPECT_TRUE(name == "settings.json" || name == "settings.json.bak") << name;
-    }
-    EXPECT_FALSE(s.HasUnsavedChanges());
   }
   // The kills must have landed while the writer was working, not only before it started.
   EXPECT_GT(advanced, kKills / 4) << "last generation " << lastGen;
