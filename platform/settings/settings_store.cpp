@@ -687,6 +687,11 @@ bool SettingsStore::SaveLocked() {
   return true;
 }
 
+SettingsStore::Values SettingsStore::Snapshot() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
 bool SettingsStore::HasUnsavedChanges() const {
   std::lock_guard lock(mutex_);
   return dirty_;

@@ -15,6 +15,8 @@ namespace hl {
 
 class SettingsStore {
  public:
+  using Value = std::variant<int, float, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
   // Files above this size are refused as unreadable, and Save() will not write one.
   static constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
   // A file with more values is refused as unreadable, and Save() will not write one.
@@ -42,13 +44,12 @@ class SettingsStore {
   void DeleteAll();
   bool Save();  // flush; returns false and writes one error line on failure
   bool HasUnsavedChanges() const;
+  // A copy of every value, for checks that compare whole stores.
+  Values Snapshot() const;
   const std::filesystem::path& path() const;
   // $XDG_DATA_HOME/<app> or ~/.local/share/<app> (fallback: ./<app>-data). appName must be a
   // plain folder name; anything else throws std::invalid_argument.
   static std::filesystem::path DefaultFolder(std::string_view appName);
-
-  using Value = std::variant<int, float, std::string>;
-  using Values = std::map<std::string, Value, std::less<>>;
 
   // The file format on its own (what Load and Save use): the values of a sound text, or
   // nullopt with the reason it is unreadable; and the text for some values.

@@ -40,7 +40,7 @@ std::string OneObject(const std::string& members) {
 std::string Settings(const std::string& values) { return "{\"format\": 1, \"values\": {" + values + "}}"; }
 
 std::vector<HostileCase> Build() {
-  constexpr size_t kMany = 99999;  // under the per-array limit, so each element is read
+  static constexpr size_t kMany = 99999;  // under the per-array limit, so each element is read
   std::vector<HostileCase> c;
   const std::string deep = std::string(100000, '[');
   // 50 lists of 80000 zeros: a file just under the 8 MiB limit whose tree would have 4 million
@@ -175,16 +175,17 @@ std::vector<HostileCase> Build() {
                "not a regular file"});
 
   // ---- assets ----
-  c.push_back(
-      {"controller 100k states", R::Controller,
-       [=] {
-         return std::string(
-             "{\"layers\": [{\"name\": \"Base\", \"states\": " +
-             List(kMany,
-                  [](size_t i) { return fmt::format("{{\"name\": \"S{}\", \"speed\": \"fast\"}}", i); }) +
-             "}]}");
-       },
-       HostileCase::File, "/layers/0/states/0/speed: expected a number"});
+  c.push_back({"controller 100k states", R::Controller,
+               [=] {
+                 return std::string("{\"layers\": [{\"name\": \"Base\", \"states\": " +
+                                    List(kMany,
+                                         [](size_t i) {
+                                           return fmt::format("{{\"name\": \"S{}\", \"speed\": {}}}", i,
+                                                              i + 1 < kMany ? "1" : "\"fast\"");
+                                         }) +
+                                    "}]}");
+               },
+               HostileCase::File, "/layers/0/states/99998/speed: expected a number"});
   c.push_back(
       {"controller 100k bad transitions", R::Controller,
        [=] {
@@ -203,11 +204,12 @@ std::vector<HostileCase> Build() {
                      List(60000,
                           [](size_t i) {
                             return fmt::format(
-                                "{{\"name\": \"L{}\", \"weight\": 2, \"states\": [{{\"name\": \"S\"}}]}}", i);
+                                "{{\"name\": \"L{}\", \"weight\": {}, \"states\": [{{\"name\": \"S\"}}]}}", i,
+                                i + 1 < 60000 ? 1 : 2);
                           }) +
                      "}");
                },
-               HostileCase::File, "/layers/0/weight: 2 is out of range 0..1"});
+               HostileCase::File, "/layers/59999/weight: 2 is out of range 0..1"});
   c.push_back(
       {"clip 100k bad events", R::Clip,
        [=] {
@@ -226,11 +228,12 @@ std::vector<HostileCase> Build() {
                      List(kMany,
                           [](size_t i) {
                             return fmt::format(
-                                "{{\"name\": \"T{}\", \"kind\": \"activation\", \"clips\": 3}}", i);
+                                "{{\"name\": \"T{}\", \"kind\": \"activation\", \"clips\": {}}}", i,
+                                i + 1 < kMany ? "[]" : "3");
                           }) +
                      "}");
                },
-               HostileCase::File, "/tracks/0/clips: expected an array"});
+               HostileCase::File, "/tracks/99998/clips: expected an array"});
   c.push_back({"timeline 100k bad markers", R::Timeline,
                [=] {
                  return std::string("{\"tracks\": [{\"name\": \"T\", \"kind\": \"signal\", \"markers\": " +
