@@ -54,7 +54,8 @@ uint64_t StateHash(Engine& engine) {
   return h.h;
 }
 
-std::vector<uint64_t> Play(const std::filesystem::path& script, const std::filesystem::path& folder, int steps) {
+std::vector<uint64_t> Play(const std::filesystem::path& script, const std::filesystem::path& folder,
+                           int steps) {
   std::vector<uint64_t> hashes;
   PlayLevel(
       script, folder, steps,

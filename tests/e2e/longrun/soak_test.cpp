@@ -29,7 +29,8 @@ TEST(Soak, EveryLevelOverAndOverWithoutErrorsOrGrowth) {
   SetLogConsole(false);
   const double gameSeconds = static_cast<double>(EnvNumber("HL_SOAK_GAME_SECONDS", 0));
   const int64_t wallSeconds = EnvNumber("HL_SOAK_WALL_SECONDS", 0);
-  if (gameSeconds <= 0 && wallSeconds <= 0) GTEST_SKIP() << "a long run: scripts/soak, or HL_SOAK_WALL_SECONDS";
+  if (gameSeconds <= 0 && wallSeconds <= 0)
+    GTEST_SKIP() << "a long run: scripts/soak, or HL_SOAK_WALL_SECONDS";
   const auto start = std::chrono::steady_clock::now();
   const auto scripts = LevelScripts();
   ASSERT_FALSE(scripts.empty());
@@ -49,9 +50,10 @@ TEST(Soak, EveryLevelOverAndOverWithoutErrorsOrGrowth) {
   }
   const size_t atEnd = LiveBytes();
   const double growth = (static_cast<double>(atEnd) - static_cast<double>(afterFirstRound)) / afterFirstRound;
-  std::printf("soak: %d rounds of %zu levels, %.0f s of game time, live bytes %zu after the first round, %zu at "
-              "the end (%+.2f %%)\n",
-              rounds + 1, scripts.size(), played, afterFirstRound, atEnd, growth * 100);
+  std::printf(
+      "soak: %d rounds of %zu levels, %.0f s of game time, live bytes %zu after the first round, %zu at "
+      "the end (%+.2f %%)\n",
+      rounds + 1, scripts.size(), played, afterFirstRound, atEnd, growth * 100);
   EXPECT_EQ(LogCount(LogLevel::Error), errorsBefore);
   EXPECT_LE(growth, 0.01);
   SetLogConsole(true);
