@@ -109,8 +109,7 @@ void AnimationController::Bind() {
             return AssetDatabase::Get().Load(kind, name, ignored).get();
           }
         } quiet;
-        for (auto it = spec.fields.begin(); it != spec.fields.end(); ++it)
-          if (const StateScriptField* f = spec.type->FindField(it.key())) f->read(*script, it.value(), quiet);
+        ReadFieldValues(spec.type->name, spec.type->fields, *script, spec.fields, quiet);
         L.scripts[s].push_back(std::move(script));
       }
     }

@@ -12,6 +12,7 @@
 #include "platform/ik/full_body_ik.h"
 #include "platform/math/math.h"
 #include "platform/scene/assets.h"
+#include "tests/platform/anim/anim_fixture.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
@@ -52,16 +53,9 @@ class CharacterActionsTest : public test::EngineTest {
   CharacterActionsTest() { hub = SceneObject::Create("Hub")->AddComponent<GameManager>(); }
   ~CharacterActionsTest() override { AssetDatabase::Get().Clear(); }
 
-  Asset<AnimatorControllerAsset> Controller(const char* name, const char* json) {
-    Problems errors;
-    auto asset = ParseAnimatorController(json, name, errors);
-    EXPECT_TRUE(asset && errors.empty());
-    AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);
-    return Asset<AnimatorControllerAsset>(name, asset);
-  }
   HumanoidBehavior* Character(const char* name = "Mom") {
     SceneObject* o = SceneObject::Create(name);
-    o->AddComponent<AnimationController>()->controller = Controller("Humanoid", kHumanoid);
+    o->AddComponent<AnimationController>()->controller = test::Controller("Humanoid", kHumanoid);
     auto* h = o->AddComponent<HumanoidBehavior>();
     h->CharacterName = name;
     return h;
@@ -142,7 +136,7 @@ TEST_F(CharacterActionsTest, NumberedActionsSetTheirIdAndStopOnlyClearsTheAction
   SceneObject* o = SceneObject::Create("Dad");
   SceneObject* model = SceneObject::Create("Model", &o->transform());
   AnimationController* anim = model->AddComponent<AnimationController>();
-  anim->controller = Controller("AI", kAI);
+  anim->controller = test::Controller("AI", kAI);
   auto* dad = o->AddComponent<HumanoidAIBehaviour>();
   auto* looks = Trigger<AIActionTrigger>(dad, "Looks", AIActions::LooksAround);
   auto* sleeps = Trigger<AIActionTrigger>(dad, "Sleeps", AIActions::Sleeping);

@@ -11,6 +11,7 @@
 #include "platform/ik/full_body_ik.h"
 #include "platform/input/input.h"
 #include "platform/scene/assets.h"
+#include "tests/platform/anim/anim_fixture.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
@@ -24,12 +25,8 @@ class IKStatesTest : public test::EngineTest {
   Input& input() { return *engine().system<Input>(); }
   Transform* Point(const char* name) { return &SceneObject::Create(name)->transform(); }
   AnimationController* Animated(const char* name, const std::string& json) {
-    Problems errors;
-    auto asset = ParseAnimatorController(json, name, errors);
-    EXPECT_TRUE(asset && errors.empty());
-    AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);
     auto* a = SceneObject::Create(name)->AddComponent<AnimationController>();
-    a->controller = Asset<AnimatorControllerAsset>(name, asset);
+    a->controller = test::Controller(name, json);
     return a;
   }
 };

@@ -16,6 +16,7 @@
 #include "platform/fpc/first_person_controller.h"
 #include "platform/scene/assets.h"
 #include "platform/ui/text.h"
+#include "tests/platform/anim/anim_fixture.h"
 #include "tests/testkit/testkit.h"
 
 #include <string>
@@ -26,14 +27,6 @@ namespace hl::test {
 class StoryTest : public EngineTest {
  protected:
   ~StoryTest() override { AssetDatabase::Get().Clear(); }
-
-  Asset<AnimatorControllerAsset> Controller(const char* name, const char* json) {
-    Problems errors;
-    auto asset = ParseAnimatorController(json, name, errors);
-    EXPECT_TRUE(asset && errors.empty()) << errors.Text();
-    AssetDatabase::Get().Add<AnimatorControllerAsset>(name, asset);
-    return Asset<AnimatorControllerAsset>(name, asset);
-  }
 
   // Everything the story components reach through the managers' accessors; the hub's first
   // frame runs the init list.

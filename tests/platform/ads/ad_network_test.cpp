@@ -42,6 +42,17 @@ class AdTest : public EngineTest {
     Frames(1);
   }
 
+  // The primary network's interstitial on screen, its callbacks watched.
+  InterstitialNetwork& ShowInterstitial() {
+    InterstitialNetwork& net = ads().interstitial();
+    Watch(net);
+    net.Init("unit-1");
+    net.Load("interstitial");
+    Frames(1);
+    EXPECT_TRUE(net.Show("interstitial"));
+    return net;
+  }
+
   bool LogHas(const std::string& part) const {
     for (const std::string& line : log_.texts())
       if (line.find(part) != std::string::npos) return true;
@@ -109,12 +120,7 @@ TEST_F(AdTest, EveryCallIsRecorded) {
 }
 
 TEST_F(AdTest, ThePanelClosesThroughAClickOnItsCloseButtonOnly) {
-  InterstitialNetwork& net = ads().interstitial();
-  Watch(net);
-  net.Init("unit-1");
-  net.Load("interstitial");
-  Frames(1);
-  ASSERT_TRUE(net.Show("interstitial"));
+  InterstitialNetwork& net = ShowInterstitial();
   ASSERT_NE(net.panel(), nullptr);
   ASSERT_NE(net.closeButton(), nullptr);
   ClickOn(*net.panel());  // the backdrop is not the close control
@@ -163,12 +169,7 @@ TEST_F(AdTest, OneFullScreenAdAtATimeAndAPanelRemovedFromOutsideCountsAsClosed) 
 }
 
 TEST_F(AdTest, AnAdOpenAcrossASceneChangeStaysClosable) {
-  InterstitialNetwork& net = ads().interstitial();
-  Watch(net);
-  net.Init("unit-1");
-  net.Load("interstitial");
-  Frames(1);
-  ASSERT_TRUE(net.Show("interstitial"));
+  InterstitialNetwork& net = ShowInterstitial();
   engine().ReplaceActiveScene(std::make_unique<Scene>("Next"));
   Frames(1);
   ASSERT_NE(net.panel(), nullptr);

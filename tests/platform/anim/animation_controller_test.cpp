@@ -15,6 +15,7 @@ namespace hl {
 namespace {
 
 using test::AnimTest;
+using test::Controller;
 
 // Walk by Forward (2 units per second at 1), jump on a bool, a hit on a trigger, a counter.
 const char* kHero = R"({

@@ -28,33 +28,28 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-TEST_F(SceneTest, CommittedSchemaIsCurrent) {
-  const std::string generated = SceneSchemaText(GenerateSceneSchema(NotATestType));
-  const std::string committed =
-      test::ReadFile(test::SourceDir() / "content" / "schema" / "scene.schema.json");
+// A generated file under content/schema must be committed as generated; the failure names the
+// first line that differs and the command that refreshes the file.
+void ExpectCommittedIsCurrent(const std::string& file, const std::string& generated, const char* option) {
+  const std::string committed = test::ReadFile(test::SourceDir() / "content" / "schema" / file);
   if (committed == generated) return;
   auto a = Lines(committed), b = Lines(generated);
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  ADD_FAILURE() << "content/schema/scene.schema.json is out of date with the registered components.\n"
-                << "Refresh it with: build/dev/apps/check/homelife-check --write-schema\n"
+  ADD_FAILURE() << "content/schema/" << file << " is out of date with the registered components.\n"
+                << "Refresh it with: build/dev/apps/check/homelife-check " << option << "\n"
                 << "First difference at line " << i + 1
                 << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
                 << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
 }
 
+TEST_F(SceneTest, CommittedSchemaIsCurrent) {
+  ExpectCommittedIsCurrent("scene.schema.json", SceneSchemaText(GenerateSceneSchema(NotATestType)),
+                           "--write-schema");
+}
+
 TEST_F(SceneTest, CommittedComponentReferenceIsCurrent) {
-  const std::string generated = ComponentReferenceText(NotATestType);
-  const std::string committed = test::ReadFile(test::SourceDir() / "content" / "schema" / "components.md");
-  if (committed == generated) return;
-  auto a = Lines(committed), b = Lines(generated);
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  ADD_FAILURE() << "content/schema/components.md is out of date with the registered components.\n"
-                << "Refresh it with: build/dev/apps/check/homelife-check --write-reference\n"
-                << "First difference at line " << i + 1
-                << ":\n  committed: " << (i < a.size() ? a[i] : "(end)")
-                << "\n  generated: " << (i < b.size() ? b[i] : "(end)");
+  ExpectCommittedIsCurrent("components.md", ComponentReferenceText(NotATestType), "--write-reference");
 }
 
 TEST_F(SceneTest, ReferenceGivesFieldKindsDefaultsRangesOperationsAndHooks) {
