@@ -59,6 +59,10 @@ void AddsCalling::Show_Rewarded_Ads() {
 }
 
 void AddsCalling::Amazon_Show_Ads() {
+  if (!ShowAlternateStoreInterstitial()) ShowHouseAd();
+}
+
+bool AddsCalling::ShowAlternateStoreInterstitial() {
   AdNetwork& store = AdService::Get().alternateStore();
   if (store.IsReady("rewarded")) {
     store.Show("rewarded");
@@ -66,8 +70,9 @@ void AddsCalling::Amazon_Show_Ads() {
   } else if (store.IsReady("interstitial")) {
     store.Show("interstitial");
   } else {
-    ShowHouseAd();
+    return false;
   }
+  return true;
 }
 
 void AddsCalling::Amazon_Show_Rewarded_Ads() { Amazon_Show_Ads(); }

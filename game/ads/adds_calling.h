@@ -36,6 +36,9 @@ class AddsCalling {
   static void ShowHouseAd();
   // Shows the mediation network's rewarded video and asks it for the next one.
   static void ShowMediationRewarded();
+  // The alternate store's rewarded interstitial (then the next one is loaded), else its plain
+  // one; false when neither was ready.
+  static bool ShowAlternateStoreInterstitial();
   // Readies an SDK object for a placement id: the stand-in network starts with the first id
   // it is given; with none it stays uninitialised and its loads fail.
   static void Create(AdNetwork& network, const std::string& id);

@@ -66,15 +66,9 @@ void VideoAdsHelper::ShowAd(const std::string& zone) {
   }
   LogWarningf("Unable to show ad. The ad placement zone {} is not ready.", zone.empty() ? "default" : zone);
   if (AdFlag("POP") != 1) return;
-  AdNetwork& store = ads.alternateStore();
   if (ads.mediation().IsReady("rewarded")) {
     AddsCalling::ShowMediationRewarded();
-  } else if (store.IsReady("rewarded")) {
-    store.Show("rewarded");
-    store.Load("rewarded");
-  } else if (store.IsReady("interstitial")) {
-    store.Show("interstitial");
-  } else {
+  } else if (!AddsCalling::ShowAlternateStoreInterstitial()) {
     AddsCalling::ShowHouseAd();
   }
   LoadInterstitialFallback();
