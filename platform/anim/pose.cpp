@@ -115,7 +115,9 @@ void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask) {
   }
   for (size_t b = 0; b < n; ++b) {
     if (mask && !mask[b]) continue;
-    pose.rotations[b] = SlerpShortest(pose.rotations[b], other.rotations[b], w);
+    // A bone both poses hold alike (fingers, in most clips) keeps its rotation exactly.
+    if (pose.rotations[b] != other.rotations[b])
+      pose.rotations[b] = SlerpShortest(pose.rotations[b], other.rotations[b], w);
     pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
   }
 }

@@ -155,6 +155,7 @@ void Engine::DestroyObject(SceneObject& o) {
     auto& list = p->children_;
     list.erase(std::remove(list.begin(), list.end(), &o.transform_), list.end());
     o.transform_.parent_ = nullptr;
+    o.transform_.MarkWorldDirty();
   } else {
     scene->RemoveRoot(&o);
   }

@@ -17,29 +17,43 @@ void Transform::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(Euler
 glm::vec3 Transform::eulerAngles() const { return EulerAngles(rotation()); }
 void Transform::setEulerAngles(const glm::vec3& d) { setRotation(Euler(d)); }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+namespace {
+
+// The product of two affine matrices (last rows 0, 0, 0, 1), summed in the order glm sums a
+// full product, less the terms that are zero.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 r;
+  for (int j = 0; j < 3; ++j) r[j] = a[0] * b[j][0] + a[1] * b[j][1] + a[2] * b[j][2];
+  r[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return r;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+}  // namespace
 
-// Both walk up with vector and quaternion steps rather than matrix products: characters' IK
-// asks for bone poses many times a frame.
-glm::vec3 Transform::position() const {
-  glm::vec3 p = localPosition_;
-  for (const Transform* t = parent_; t; t = t->parent_)
-    p = t->localRotation_ * (t->localScale_ * p) + t->localPosition_;
-  return p;
+void Transform::MarkSubtreeDirty() {
+  worldDirty_ = true;
+  for (Transform* c : children_)
+    if (!c->worldDirty_) c->MarkSubtreeDirty();
 }
 
-glm::quat Transform::rotation() const {
-  if (!parent_) return localRotation_;
-  glm::quat r = localRotation_;
-  for (const Transform* t = parent_; t; t = t->parent_) r = t->localRotation_ * r;
-  return glm::normalize(r);
+void Transform::UpdateWorld() const {
+  // Translation, rotation and scale, built directly rather than as a product of three.
+  glm::mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = glm::vec4(localPosition_, 1.0f);
+  if (parent_) {
+    world_ = AffineProduct(parent_->World(), local);
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+  }
+  worldDirty_ = false;
 }
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(World()); }
 
 glm::vec3 Transform::lossyScale() const {
   return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
@@ -59,7 +73,7 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
-  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+  return glm::vec3(World() * glm::vec4(p, 1.0f));
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
@@ -158,6 +172,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     self.scene()->RemoveRoot(&self);
   }
   parent_ = newParent;
+  MarkWorldDirty();
   if (parent_) {
     parent_->children_.push_back(this);
   } else {
@@ -170,7 +185,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     setLocalScale(glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                             ps.z != 0 ? ws.z / ps.z : ws.z));
   }
-  ++version_;
+  Changed();
   self.UpdateActiveFromParent();
 }
 

@@ -18,29 +18,34 @@ class Transform final : public Component {
   const glm::vec3& localScale() const { return localScale_; }
   void setLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
-    ++version_;
+    Changed();
   }
   void setLocalRotation(const glm::quat& r) {
     localRotation_ = glm::normalize(r);
-    ++version_;
+    Changed();
   }
   void setLocalScale(const glm::vec3& s) {
     localScale_ = s;
-    ++version_;
+    Changed();
   }
   glm::vec3 localEulerAngles() const;
   void setLocalEulerAngles(const glm::vec3& degrees);
 
-  // World pose.
-  glm::vec3 position() const;
-  glm::quat rotation() const;
+  // World pose. Kept from the last query until this transform or one above it changes, so
+  // asking again (IK asks for bones many times a frame) costs nothing.
+  glm::vec3 position() const { return glm::vec3(World()[3]); }
+  glm::quat rotation() const {
+    if (!parent_) return localRotation_;
+    World();
+    return glm::normalize(worldRotation_);
+  }
   glm::vec3 lossyScale() const;
   void setPosition(const glm::vec3& p);
   void setRotation(const glm::quat& r);
   void SetPositionAndRotation(const glm::vec3& p, const glm::quat& r);
   glm::vec3 eulerAngles() const;
   void setEulerAngles(const glm::vec3& degrees);
-  glm::mat4 localToWorldMatrix() const;
+  glm::mat4 localToWorldMatrix() const { return World(); }
   glm::mat4 worldToLocalMatrix() const;
 
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
@@ -80,13 +85,34 @@ class Transform final : public Component {
   friend class SceneObject;
   friend class Scene;
   friend class Engine;
+  // What a change writes comes first, so that it touches as few cache lines as it can.
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  uint64_t version_ = 0;
+  // The world pose, valid while worldDirty_ is false. A dirty transform's descendants are all
+  // dirty, so marking stops at one that already is. The rotation is the product of the local
+  // ones, normalised when asked for.
+  mutable bool worldDirty_ = true;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  uint64_t version_ = 0;
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::mat4 world_{1.0f};
   Transform() = default;  // only a scene object makes its transform
+
+  void Changed() {
+    ++version_;
+    MarkWorldDirty();
+  }
+  void MarkWorldDirty() {
+    if (!worldDirty_) MarkSubtreeDirty();
+  }
+  void MarkSubtreeDirty();
+  const glm::mat4& World() const {
+    if (worldDirty_) UpdateWorld();
+    return world_;
+  }
+  void UpdateWorld() const;
 };
 
 }  // namespace hl

@@ -227,14 +227,11 @@ void LookAtIK::LateUpdate() {
   Transform* t = target.get();
   const float w = t ? Weight01(weight) : 0.0f;
   if (w > 0.0f) {
-    // World poses from the bone below the neck down, in one walk up the hierarchy.
     const glm::quat id(1.0f, 0.0f, 0.0f, 0.0f);
     Transform* base = neck ? neck->parent() : head->parent();
-    const glm::mat4 baseMatrix = base ? base->localToWorldMatrix() : glm::mat4(1.0f);
     const glm::quat baseRotation = base ? base->rotation() : id;
     const glm::quat neckRotation = neck ? baseRotation * neck->localRotation() : baseRotation;
-    const glm::mat4 neckMatrix = neck ? baseMatrix * LocalMatrix(*neck) : baseMatrix;
-    const glm::vec3 headPosition(neckMatrix * glm::vec4(head->localPosition(), 1.0f));
+    const glm::vec3 headPosition = head->position();
     const glm::quat headRotation = neckRotation * head->localRotation();
     const glm::vec3 dir = t->position() - headPosition;
     if (glm::length2(dir) > 1e-10f) {

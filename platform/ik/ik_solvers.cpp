@@ -45,33 +45,20 @@ TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLengt
   return s;
 }
 
-glm::mat4 LocalMatrix(const Transform& t) {
-  glm::mat4 m = glm::mat4_cast(t.localRotation());
-  m[0] *= t.localScale().x;
-  m[1] *= t.localScale().y;
-  m[2] *= t.localScale().z;
-  m[3] = glm::vec4(t.localPosition(), 1.0f);
-  return m;
-}
-
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
                              glm::vec3 bendHint) {
-  // One walk up the hierarchy, for the chain's parent; the chain itself from its local poses.
+  // World poses come from the transforms' own cache: the chain above is walked once, and the
+  // bones below a turn again only after it.
   const Transform* p = upper.parent();
-  const glm::mat4 parent = p ? p->localToWorldMatrix() : glm::mat4(1.0f);
   const glm::quat parentRotation = p ? p->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  const glm::vec4 tipLocal(end.localPosition(), 1.0f);
-  glm::mat4 u = parent * LocalMatrix(upper);
-  glm::mat4 l = u * LocalMatrix(lower);
-  const glm::vec3 root(u[3]), mid(l[3]), tip(l * tipLocal);
+  const glm::vec3 tipLocal = end.localPosition();
+  const glm::vec3 root = upper.position(), mid = lower.position(), tip = lower.TransformPoint(tipLocal);
   const TwoBoneSolution s =
       SolveTwoBone(root, glm::length(mid - root), glm::length(tip - mid), target, bendHint);
   const glm::quat upperRotation =
       glm::normalize(FromToRotation(mid - root, s.mid - root) * parentRotation * upper.localRotation());
   upper.setLocalRotation(glm::inverse(parentRotation) * upperRotation);
-  u = parent * LocalMatrix(upper);
-  l = u * LocalMatrix(lower);
-  const glm::vec3 midNow(l[3]), tipNow(l * tipLocal);
+  const glm::vec3 midNow = lower.position(), tipNow = lower.TransformPoint(tipLocal);
   const glm::quat lowerRotation =
       FromToRotation(tipNow - midNow, s.end - midNow) * upperRotation * lower.localRotation();
   lower.setLocalRotation(glm::inverse(upperRotation) * lowerRotation);

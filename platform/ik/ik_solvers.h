@@ -28,10 +28,6 @@ TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLengt
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
                              glm::vec3 bendHint);
 
-// A transform's local matrix (position, rotation, scale), for walking down a chain from one
-// parent's world matrix instead of up from every bone.
-glm::mat4 LocalMatrix(const Transform& t);
-
 // `desired` turned back towards `reference` until it is at most maxDegrees away from it.
 // Unit directions in and out; a zero input gives the other one back.
 glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, float maxDegrees);
