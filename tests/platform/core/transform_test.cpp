@@ -1,0 +1,71 @@
+// World poses are kept between queries: every change above a transform must reach it.
+#include "platform/core/scene_object.h"
+#include "platform/core/transform.h"
+#include "platform/math/math.h"
+#include "tests/testkit/testkit.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace hl {
+namespace {
+
+// The world matrix composed afresh from the local poses, root first.
+glm::mat4 Composed(const Transform& t) {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                    glm::scale(glm::mat4(1.0f), t.localScale());
+  return t.parent() ? Composed(*t.parent()) * local : local;
+}
+
+glm::quat ComposedRotation(const Transform& t) {
+  return t.parent() ? ComposedRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+
+class TransformTest : public test::EngineTest {};
+
+TEST_F(TransformTest, AQueriedPoseFollowsEveryChangeAboveIt) {
+  struct Case {
+    const char* what;
+    std::function<void(Transform& root, Transform& mid, Transform& leaf, Transform& other)> change;
+  };
+  const Case cases[] = {
+      {"root moved", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalPosition({5, 1, 0}); }},
+      {"middle turned",
+       [](Transform&, Transform& m, Transform&, Transform&) { m.setLocalRotation(Euler(0, 40, 10)); }},
+      {"root scaled", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalScale({2, 1, 0.5f}); }},
+      {"middle set in world space",
+       [](Transform&, Transform& m, Transform&, Transform&) {
+         m.SetPositionAndRotation({-3, 2, 1}, Euler(90, 0, 0));
+       }},
+      {"middle moved under another parent, keeping its local pose",
+       [](Transform&, Transform& m, Transform&, Transform& o) { m.SetParent(&o, false); }},
+      {"leaf moved under another parent, keeping its world pose",
+       [](Transform&, Transform&, Transform& l, Transform& o) { l.SetParent(&o, true); }},
+      {"middle detached", [](Transform&, Transform& m, Transform&, Transform&) { m.DetachFromParent(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Transform& root = SceneObject::Create("root")->transform();
+    Transform& mid = SceneObject::Create("mid", &root)->transform();
+    Transform& leaf = SceneObject::Create("leaf", &mid)->transform();
+    Transform& other = SceneObject::Create("other")->transform();
+    root.setLocalRotation(Euler(0, 30, 0));
+    mid.setLocalPosition({0, 1, 2});
+    leaf.setLocalPosition({1, 0, 0});
+    leaf.setLocalRotation(Euler(20, 0, 0));
+    other.setLocalPosition({0, 0, 7});
+    other.setLocalRotation(Euler(0, 0, 45));
+    (void)leaf.position(), (void)leaf.rotation(), (void)mid.position();  // kept from here on
+    c.change(root, mid, leaf, other);
+    const glm::mat4 expected = Composed(leaf);
+    EXPECT_NEAR(glm::distance(leaf.position(), glm::vec3(expected[3])), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(leaf.TransformPoint({0, 1, 0}), glm::vec3(expected * glm::vec4(0, 1, 0, 1))), 0.0f,
+                1e-5f);
+    EXPECT_NEAR(Angle(leaf.rotation(), glm::normalize(ComposedRotation(leaf))), 0.0f, 0.01f);
+  }
+}
+
+}  // namespace
+}  // namespace hl
