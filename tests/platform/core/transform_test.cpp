@@ -1,11 +1,11 @@
 // World poses are kept between queries: every change above a transform must reach it.
-#include "platform/core/scene_object.h"
 #include "platform/core/transform.h"
+#include "platform/core/scene_object.h"
 #include "platform/math/math.h"
 #include "tests/testkit/testkit.h"
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <functional>
 
@@ -31,10 +31,16 @@ TEST_F(TransformTest, AQueriedPoseFollowsEveryChangeAboveIt) {
     std::function<void(Transform& root, Transform& mid, Transform& leaf, Transform& other)> change;
   };
   const Case cases[] = {
-      {"root moved", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalPosition({5, 1, 0}); }},
+      {"root moved",
+       [](Transform& r, Transform&, Transform&, Transform&) {
+         r.setLocalPosition({5, 1, 0});
+       }},
       {"middle turned",
        [](Transform&, Transform& m, Transform&, Transform&) { m.setLocalRotation(Euler(0, 40, 10)); }},
-      {"root scaled", [](Transform& r, Transform&, Transform&, Transform&) { r.setLocalScale({2, 1, 0.5f}); }},
+      {"root scaled",
+       [](Transform& r, Transform&, Transform&, Transform&) {
+         r.setLocalScale({2, 1, 0.5f});
+       }},
       {"middle set in world space",
        [](Transform&, Transform& m, Transform&, Transform&) {
          m.SetPositionAndRotation({-3, 2, 1}, Euler(90, 0, 0));
@@ -61,8 +67,8 @@ TEST_F(TransformTest, AQueriedPoseFollowsEveryChangeAboveIt) {
     c.change(root, mid, leaf, other);
     const glm::mat4 expected = Composed(leaf);
     EXPECT_NEAR(glm::distance(leaf.position(), glm::vec3(expected[3])), 0.0f, 1e-5f);
-    EXPECT_NEAR(glm::distance(leaf.TransformPoint({0, 1, 0}), glm::vec3(expected * glm::vec4(0, 1, 0, 1))), 0.0f,
-                1e-5f);
+    EXPECT_NEAR(glm::distance(leaf.TransformPoint({0, 1, 0}), glm::vec3(expected * glm::vec4(0, 1, 0, 1))),
+                0.0f, 1e-5f);
     EXPECT_NEAR(Angle(leaf.rotation(), glm::normalize(ComposedRotation(leaf))), 0.0f, 0.01f);
   }
 }
