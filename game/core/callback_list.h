@@ -60,6 +60,13 @@ class CallbackList {
   size_t size() const { return live_; }
   size_t Count(const Callback& c) const;
   bool empty() const { return live_ == 0; }
+  // Calls f(Component&) for each live pair whose target still exists, in list order (tools).
+  template <class F>
+  void ForEachTarget(F&& f) const {
+    for (size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].invoke && cold_[i].removedAt == kLive && slots_[i].token && slots_[i].token->target)
+        f(static_cast<Component&>(*slots_[i].token->target));
+  }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;

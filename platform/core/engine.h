@@ -119,6 +119,8 @@ class Engine {
   void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
   size_t runningRoutineCount() const { return routineCount_; }
+  // The routines alive now (entries may be finished ones not yet swept: check done()).
+  const std::vector<std::coroutine_handle<RoutinePromise>>& routines() const { return routines_; }
   uint64_t NextRoutineId() { return ++routineIds_; }
 
   size_t frameListSize(int list) const;

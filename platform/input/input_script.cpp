@@ -562,12 +562,42 @@ std::optional<std::string> InputScript::waitingOn() const {
   return fmt::format("{}: entry {} waits for {}", fileName_, s.entry, Describe(*s.waitFor));
 }
 
+namespace {
+// The engine's own input.
+class EngineFeed final : public InputFeed {
+ public:
+  explicit EngineFeed(Input& input) : in_(input) {}
+  void PressKey(Key key) override { in_.PressKey(key); }
+  void ReleaseKey(Key key) override { in_.ReleaseKey(key); }
+  void MoveMouse(glm::vec2 p) override { in_.MoveMouse(p); }
+  void MoveMouseBy(glm::vec2 d) override { in_.MoveMouseBy(d); }
+  void PressMouse(int b) override { in_.PressMouse(b); }
+  void ReleaseMouse(int b) override { in_.ReleaseMouse(b); }
+  void Scroll(glm::vec2 n) override { in_.Scroll(n); }
+  void TouchDown(int f, glm::vec2 p) override { in_.TouchDown(f, p); }
+  void TouchMove(int f, glm::vec2 p) override { in_.TouchMove(f, p); }
+  void TouchUp(int f, glm::vec2 p) override { in_.TouchUp(f, p); }
+  void TouchUp(int f) override { in_.TouchUp(f); }
+  void TouchCancel(int f) override { in_.TouchCancel(f); }
+  void SetScreenSize(int w, int h) override { in_.SetScreenSize(w, h); }
+
+ private:
+  Input& in_;
+};
+}  // namespace
+
 void InputScript::Apply(Engine& engine, uint64_t frame) {
-  if (!engine.system<Input>()) return LogErrorf("{}: the engine has no input to feed", fileName_);
+  Input* input = engine.system<Input>();
+  if (!input) return LogErrorf("{}: the engine has no input to feed", fileName_);
+  EngineFeed feed(*input);
+  Apply(engine, frame, feed);
+}
+
+void InputScript::Apply(Engine& engine, uint64_t frame, InputFeed& feed) {
   // Second halves of taps and clicks fed by earlier entries.
   while (nextPending_ < pending_.size() && pending_[nextPending_].first <= frame) {
     const auto [due, action] = pending_[nextPending_++];
-    Feed(engine, actions_[action], due - 1);
+    Feed(engine, feed, actions_[action], due - 1);
   }
   if (nextPending_ == pending_.size()) pending_.clear(), nextPending_ = 0;
   while (!ended_ && nextStep_ < steps_.size()) {
@@ -590,7 +620,7 @@ void InputScript::Apply(Engine& engine, uint64_t frame) {
     ++nextStep_;
     for (size_t i = s.firstAction; i < s.firstAction + s.actionCount; ++i) {
       if (actions_[i].offset == 0)
-        Feed(engine, actions_[i], frame);
+        Feed(engine, feed, actions_[i], frame);
       else
         pending_.emplace_back(frame + actions_[i].offset, i);
     }
@@ -599,8 +629,8 @@ void InputScript::Apply(Engine& engine, uint64_t frame) {
 }
 
 // `frame` is the frame the action's entry acted in, for messages.
-void InputScript::Feed(Engine& engine, const Action& a, uint64_t frame) {
-  Input* input = engine.system<Input>();
+void InputScript::Feed(Engine& engine, InputFeed& feed, const Action& a, uint64_t frame) {
+  InputFeed* input = &feed;
   const ScreenLocator* locator = engine.system<ScreenLocator>();
   {
     auto where = [&] { return fmt::format("{}: entry {} (frame {})", fileName_, a.entry, frame); };

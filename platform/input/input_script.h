@@ -8,6 +8,7 @@
 #include "platform/core/data_messages.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/input/key.h"
 #include "platform/scene/problems.h"
 
 #include <glm/glm.hpp>
@@ -80,6 +81,28 @@ struct InputScriptStep {
   size_t firstAction = 0, actionCount = 0;
 };
 
+// Where a script's device input goes: the engine's Input by default. The window hands in its
+// own feed, which turns each action into a window event, so a script drives the same path as
+// a player (and can be recorded from it). Virtual axes, buttons and the kit's mode always go
+// to the touch-input kit.
+class InputFeed {
+ public:
+  virtual ~InputFeed() = default;
+  virtual void PressKey(Key key) = 0;
+  virtual void ReleaseKey(Key key) = 0;
+  virtual void MoveMouse(glm::vec2 position) = 0;
+  virtual void MoveMouseBy(glm::vec2 delta) = 0;
+  virtual void PressMouse(int button) = 0;
+  virtual void ReleaseMouse(int button) = 0;
+  virtual void Scroll(glm::vec2 notches) = 0;
+  virtual void TouchDown(int finger, glm::vec2 position) = 0;
+  virtual void TouchMove(int finger, glm::vec2 position) = 0;
+  virtual void TouchUp(int finger, glm::vec2 position) = 0;
+  virtual void TouchUp(int finger) = 0;  // where it last was
+  virtual void TouchCancel(int finger) = 0;
+  virtual void SetScreenSize(int width, int height) = 0;
+};
+
 class InputScript {
  public:
   using Action = InputScriptAction;
@@ -101,6 +124,8 @@ class InputScript {
 
   // Feeds everything due by `frame` that was not fed yet, in file order.
   void Apply(Engine& engine, uint64_t frame);
+  // The same through another feed.
+  void Apply(Engine& engine, uint64_t frame, InputFeed& feed);
   // Every action has been fed.
   bool finished() const { return nextStep_ >= steps_.size() && nextPending_ >= pending_.size(); }
   // An entry with "end" acted, or a wait timed out (with an error line): the run should stop.
@@ -114,7 +139,7 @@ class InputScript {
  private:
   InputScript() = default;
   static std::optional<InputScript> Read(DataReader& r, const Json& root);
-  void Feed(Engine& engine, const Action& a, uint64_t frame);
+  void Feed(Engine& engine, InputFeed& input, const Action& a, uint64_t frame);
   bool Holds(const Engine& engine, const Condition& c) const;
   std::string Describe(const Condition& c) const;
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/physics/collider.h"
+#include "platform/render/render_list.h"
 
 namespace hl {
 
@@ -44,6 +45,13 @@ const bool kMeshColliderSource = [] {
   return true;
 }();
 }  // namespace
+void Renderer::OnEnable() {
+  if (auto* list = Engine::current().system<RenderList>()) list->Add(*this);
+}
+
+void Renderer::OnDisable() {
+  if (auto* list = Engine::current().system<RenderList>()) list->Remove(*this);
+}
 
 HL_REGISTER(MeshFilter, Component) { t.field("mesh", &MeshFilter::mesh); }
 

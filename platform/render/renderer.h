@@ -39,12 +39,18 @@ class Renderer : public Behaviour {
   const Material* DrawMaterial(size_t slot) const;
   size_t materialCount() const { return sharedMaterials.size(); }
 
+  // Joins and leaves the engine's RenderList.
+  void OnEnable() override;
+  void OnDisable() override;
+
  protected:
   Renderer() = default;
 
  private:
+  friend class RenderList;
   Material* Instance(size_t slot);
   std::vector<std::unique_ptr<Material>> instances_;
+  int listIndex_ = -1;  // place in the RenderList, -1 when not in it
 };
 
 class MeshRenderer : public Renderer {};

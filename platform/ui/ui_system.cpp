@@ -82,13 +82,18 @@ void UISystem::RemoveCanvas(Canvas* canvas) {
 
 std::vector<Canvas*> UISystem::RootCanvases() const {
   std::vector<Canvas*> roots;
+  RootCanvases(roots);
+  return roots;
+}
+
+void UISystem::RootCanvases(std::vector<Canvas*>& roots) const {
+  roots.clear();
   for (const Ref<Canvas>& r : canvases_) {
     Canvas* c = r.get();
     if (c && c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
   }
   std::stable_sort(roots.begin(), roots.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return roots;
 }
 
 void UISystem::Visit(SceneObject& object, const Canvas* canvas, const ScreenRect& parent, float scale,
@@ -107,15 +112,22 @@ void UISystem::Visit(SceneObject& object, const Canvas* canvas, const ScreenRect
 
 std::vector<UISystem::Node> UISystem::Walk() const {
   std::vector<Node> nodes;
+  std::vector<Canvas*> roots;
+  Walk(nodes, roots);
+  return nodes;
+}
+
+void UISystem::Walk(std::vector<Node>& nodes, std::vector<Canvas*>& roots) const {
+  nodes.clear();
+  RootCanvases(roots);
   const glm::vec2 screen = Input::screenSize();
   const ScreenRect full{0.0f, 0.0f, screen.x, screen.y};
-  for (Canvas* c : RootCanvases()) {
+  for (Canvas* c : roots) {
     // Groups above the canvas still count (a canvas may sit under a grouped object).
     GroupState above;
     if (Transform* p = c->transform().parent()) above = EffectiveGroupState(p->gameObject());
     Visit(c->gameObject(), c, full, c->ScaleFor(screen), above, true, nodes);
   }
-  return nodes;
 }
 
 SceneObject* UISystem::HitObject(glm::vec2 position) const {
@@ -137,7 +149,14 @@ Graphic* UISystem::Raycast(glm::vec2 screenPosition) const {
 
 std::vector<UIDrawItem> UISystem::DrawList() const {
   std::vector<UIDrawItem> items;
-  for (const Node& n : Walk()) {
+  DrawList(items);
+  return items;
+}
+
+void UISystem::DrawList(std::vector<UIDrawItem>& items) const {
+  items.clear();
+  Walk(drawNodes_, drawRoots_);
+  for (const Node& n : drawNodes_) {
     for (const auto& c : n.object->components()) {
       auto* g = dynamic_cast<const Graphic*>(c.get());
       if (!g || !g->isActiveAndEnabled()) continue;
@@ -154,7 +173,6 @@ std::vector<UIDrawItem> UISystem::DrawList() const {
       if (item.color.w > 0.0f) items.push_back(item);
     }
   }
-  return items;
 }
 
 bool UISystem::IsPointerOverWidget(int pointerId) {

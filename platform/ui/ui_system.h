@@ -53,6 +53,9 @@ class UISystem final : public EngineSystem, public ScreenLocator {
   // Visible widgets (enabled graphics on active objects whose colour alpha × group alpha is
   // above 0), back to front.
   std::vector<UIDrawItem> DrawList() const;
+  // The same into `out` (cleared first), reusing its storage and the system's own: no heap
+  // allocation once the buffers have grown to the scene's size.
+  void DrawList(std::vector<UIDrawItem>& out) const;
   // Root canvases in draw order.
   std::vector<Canvas*> RootCanvases() const;
 
@@ -82,6 +85,8 @@ class UISystem final : public EngineSystem, public ScreenLocator {
     Ref<Button> button;
   };
   std::vector<Node> Walk() const;
+  void Walk(std::vector<Node>& nodes, std::vector<Canvas*>& roots) const;
+  void RootCanvases(std::vector<Canvas*>& roots) const;
   void Visit(SceneObject& object, const Canvas* canvas, const ScreenRect& parent, float scale,
              GroupState group, bool isRoot, std::vector<Node>& out) const;
   SceneObject* HitObject(glm::vec2 position) const;
@@ -93,6 +98,8 @@ class UISystem final : public EngineSystem, public ScreenLocator {
   Engine& engine_;
   std::vector<Ref<Canvas>> canvases_;  // enabled canvases, in order of enabling
   std::vector<Pointer> pointers_;
+  mutable std::vector<Node> drawNodes_;  // DrawList's scratch
+  mutable std::vector<Canvas*> drawRoots_;
 };
 
 }  // namespace hl
