@@ -1,0 +1,156 @@
+// homelife: the game. With a display it opens a window at the first scene of the game;
+// --headless (or no display) runs the same game at a fixed frame time, usually with an input
+// script, and prints what happened. --screenshot FILE --frames N draws N frames and writes the
+// last one as a PNG; --record FILE writes what the player did as an input script.
+#include "frontend/game_window.h"
+#include "platform/app/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/paths.h"
+#include "platform/input/input_script.h"
+#include "platform/input/touch_input.h"
+#include "platform/math/random.h"
+#include "platform/scene/scene_manager.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// The game's scenes in the order a player meets them; the first one present is where it starts.
+constexpr const char* kSceneOrder[] = {"Splash", "MainMenu", "LevelSelection", "GamePlay"};
+
+bool HaveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"homelife: the game. Opens a window, or plays headless."};
+  std::string scene, settings, input, network, content, record, screenshot, font;
+  std::vector<std::string> shots;
+  int frames = -1;
+  float dt = 1.0f / 60.0f;
+  bool headless = false, touch = false, mute = false, mobile = false;
+  std::optional<uint32_t> seed;
+  int width = 1280, height = 720;
+  cli.add_option("--scene", scene, "Scene to start in (default: the first scene of the game)");
+  cli.add_flag("--headless", headless, "No window: a fixed frame time, input from --input");
+  cli.add_option("-n,--frames", frames, "Frames to run (default: headless 600 or the script's length; window: until closed)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--dt", dt, "Fixed frame time in seconds (headless, scripted and recorded runs)")
+      ->check(CLI::Range(0.0001f, 1.0f));
+  cli.add_option("--settings", settings, "Settings folder (default: the user's data folder)");
+  cli.add_option("--input", input, "Input script (JSON); in a window it is played as window events");
+  cli.add_option("--record", record, "Write what the player does as an input script to this file");
+  cli.add_option("--screenshot", screenshot, "Write the last frame drawn as a PNG (with --frames)");
+  cli.add_option("--shot", shots, "FRAME:FILE, a PNG of that frame (repeatable)");
+  cli.add_option("--network", network, "Network reachability: up or down (default: probe)")
+      ->check(CLI::IsMember({"up", "down"}));
+  cli.add_option("--content", content, "Content folder (default: the game's content/)");
+  cli.add_option("--font", font, "TrueType font for the UI (default: DejaVu Sans)");
+  cli.add_option("--seed", seed, "Seed for the game's random choices (default: fixed for scripted runs)");
+  cli.add_option("--width", width, "Window width in points")->check(CLI::Range(64, 16384));
+  cli.add_option("--height", height, "Window height in points")->check(CLI::Range(64, 16384));
+  cli.add_flag("--touch", touch, "Touch mode: the mouse is a finger, on-screen controls as on a phone");
+  cli.add_flag("--mobile", mobile, "Headless: behave as on a phone (touch controls)");
+  cli.add_flag("--mute", mute, "Open no sound device");
+  CLI11_PARSE(cli, argc, argv);
+
+  if (!content.empty()) hl::SetContentRoot(content);
+  std::optional<hl::InputScript> script;
+  if (!input.empty()) {
+    std::string error;
+    script = hl::InputScript::Load(input, error);
+    if (!script) {
+      std::fprintf(stderr, "homelife: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  std::vector<hl::Screenshot> screenshots;
+  for (const std::string& s : shots) {
+    const auto colon = s.find(':');
+    char* end = nullptr;
+    const unsigned long long f = colon == std::string::npos ? 0 : std::strtoull(s.c_str(), &end, 10);
+    if (colon == std::string::npos || end != s.c_str() + colon || f == 0 || colon + 1 >= s.size()) {
+      std::fprintf(stderr, "homelife: --shot wants FRAME:FILE with a frame of 1 or more, got '%s'\n", s.c_str());
+      return 2;
+    }
+    screenshots.push_back({f, s.substr(colon + 1)});
+  }
+  const bool window = !headless && HaveDisplay();
+  if (!headless && !window) std::fprintf(stderr, "homelife: no display; playing headless\n");
+  if (!window && (!screenshot.empty() || !screenshots.empty() || !record.empty())) {
+    std::fprintf(stderr, "homelife: --screenshot, --shot and --record need a window (a display; xvfb-run works)\n");
+    return 2;
+  }
+  if (!screenshot.empty() && frames < 1) {
+    std::fprintf(stderr, "homelife: --screenshot needs --frames N (1 or more)\n");
+    return 2;
+  }
+
+  // Scripted and recorded runs repeat exactly: the same random choices every time.
+  const bool repeatable = script || !record.empty() || !window;
+  if (seed) hl::SeedRandom(*seed);
+  else if (repeatable) hl::SeedRandom(1);
+
+  hl::EngineOptions options;
+  if (!settings.empty()) options.settingsFolder = settings;
+  hl::Engine engine(options);
+  engine.application().setMobilePlatform(mobile || touch);
+  if (!network.empty()) engine.application().overrideReachability(hl::ParseNetworkReachability(network));
+
+  hl::SceneManager& scenes = hl::SceneManager::Get();
+  if (scene.empty())
+    for (const char* name : kSceneOrder)
+      if (!scenes.Resolve(name).empty()) {
+        scene = name;
+        break;
+      }
+  if (scene.empty()) {
+    std::fprintf(stderr, "homelife: no scene of the game found under %s\n", hl::ContentRoot().string().c_str());
+    return 1;
+  }
+  if (!scenes.LoadScene(scene)) {
+    std::fprintf(stderr, "homelife: scene '%s' did not load\n", scene.c_str());
+    return 1;
+  }
+
+  int code = 0;
+  if (window) {
+    hl::WindowPlayOptions play;
+    play.width = width;
+    play.height = height;
+    play.fontFile = font;
+    if (script || !record.empty() || !screenshot.empty() || !screenshots.empty()) play.fixedDelta = dt;
+    play.maxFrames = frames;
+    if (script && frames < 0) play.maxFrames = static_cast<int>(script->lastFrame());
+    play.script = script ? &*script : nullptr;
+    play.recordFile = record;
+    play.recordNote = fmt::format("homelife --record: scene {}, frame time {}, seed {}{}{}", scene, dt,
+                                  seed ? *seed : 1u, touch ? ", --touch" : "",
+                                  network.empty() ? "" : ", --network " + network);
+    play.screenshots = screenshots;
+    if (!screenshot.empty()) play.screenshots.push_back({static_cast<uint64_t>(frames), screenshot});
+    play.touchMode = touch;
+    play.mute = mute;
+    code = hl::PlayInWindow(engine, play);
+  } else {
+    int limit = frames >= 0 ? frames : script ? static_cast<int>(script->lastFrame()) : 600;
+    int ran = 0;
+    for (; ran < limit && !engine.application().quitRequested(); ++ran) {
+      if (script) script->Apply(engine, engine.time().frameCount + 1);
+      engine.Frame(dt);
+    }
+  }
+  hl::Logf("homelife: {} frames of '{}' ({:.2f} s of game time)", engine.time().frameCount, engine.activeScene().name(),
+           engine.time().time);
+  return code;
+}

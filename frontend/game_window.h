@@ -1,0 +1,49 @@
+#pragma once
+// The game in a window: one loop of window events, a game frame, the 3D scene, the UI and
+// (dev builds) the debug overlay, then the swap. Scripted input goes in as window events;
+// screenshots are taken from the drawn frame before the swap.
+#include "platform/input/input_script.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hl {
+
+class Engine;
+struct RenderStats;
+
+struct Screenshot {
+  uint64_t frame = 0;
+  std::filesystem::path file;
+};
+
+struct WindowPlayOptions {
+  std::string title = "homelife";
+  int width = 1280, height = 720;
+  std::string fontFile;             // empty: DejaVu Sans from fonts-dejavu-core
+  std::optional<float> fixedDelta;  // a fixed frame time; empty: the real one
+  int maxFrames = -1;               // -1: until the window closes or the game quits
+  InputScript* script = nullptr;    // played through the window's own input path
+  std::filesystem::path recordFile; // empty: nothing recorded
+  std::string recordNote;           // written at the top of the recording
+  std::vector<Screenshot> screenshots;
+  bool touchMode = false;
+  bool mute = false;  // no sound device opened
+  // Called after each drawn frame with its figures (benchmarks).
+  std::function<void(const RenderStats& scene, int uiDrawCalls, double logicSeconds, double renderSeconds)> onFrame;
+};
+
+// Exit codes, as homelife reports them.
+inline constexpr int kExitNoDisplay = 3;  // no window or no OpenGL ES 3 context
+inline constexpr int kExitNoFont = 4;
+inline constexpr int kExitWriteFailed = 5;
+
+// Plays the engine's active scene until the window closes, the game quits or maxFrames have
+// run. 0 when it ended normally, otherwise one of the codes above with the reason on stderr.
+int PlayInWindow(Engine& engine, const WindowPlayOptions& options);
+
+}  // namespace hl
