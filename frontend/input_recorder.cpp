@@ -81,7 +81,10 @@ void InputRecorder::Screen(uint64_t frame, int width, int height) {
 nlohmann::ordered_json InputRecorder::Script(uint64_t lastFrame) const {
   Entry script = Entry::array();
   for (const Entry& e : entries_) script.push_back(e);
-  script.push_back(Entry{{"frame", std::max<uint64_t>(lastFrame, 1)}, {"comment", "end of the recording"}});
+  // A movement of nothing: an action (so the script's length is the play's) that changes nothing.
+  script.push_back(Entry{{"frame", std::max<uint64_t>(lastFrame, 1)},
+                         {"mouseBy", Entry::array({0, 0})},
+                         {"comment", "end of the recording"}});
   return script;
 }
 

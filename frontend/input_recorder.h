@@ -4,7 +4,7 @@
 // with the frame that sees it; mouse moves within one frame keep only the last position
 // (what the frame reads), relative moves add up, and a finger's moves within a frame keep
 // its last place. The script ends with an entry at the last frame played, so a replay knows
-// how long to run.
+// how long to run (a zero movement, so it counts as input but changes nothing).
 #include "platform/input/key.h"
 
 #include <glm/glm.hpp>

@@ -4,11 +4,20 @@
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 namespace hl {
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& error) {
+  // A real display only (unless SDL_VIDEODRIVER says otherwise): SDL would else fall back to
+  // an off-screen surface nobody sees.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const std::string drivers = chosen && *chosen ? chosen : "x11,wayland";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = fmt::format("no window: SDL could not start its video subsystem ({})", SDL_GetError());
+    const std::string& tried = drivers;
+    error = fmt::format("no OpenGL ES 3.0 window: no display could be opened (SDL video drivers tried: {}): {}",
+                        tried.empty() ? "none" : tried, SDL_GetError());
     return nullptr;
   }
   // The phone path: an OpenGL ES 3.0 context, on desktops through EGL or GLX's ES profile.
