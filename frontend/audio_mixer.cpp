@@ -7,6 +7,7 @@
 #include <SDL_mixer.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -65,22 +66,30 @@ void MixerOutput::Play(uint64_t voice, const AudioClip& clip, float volume, bool
   int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
   if (channel < 0) return;  // every channel busy: this one is dropped
   // A channel reused for a new voice belongs to it now.
-  if (auto old = voiceOn_.find(channel); old != voiceOn_.end()) channels_.erase(old->second);
-  Mix_Volume(channel, MixVolume(volume));
-  channels_[voice] = channel;
+  if (auto old = voiceOn_.find(channel); old != voiceOn_.end()) voices_.erase(old->second);
+  Mix_Volume(channel, MixVolume(volume * global_));
+  voices_[voice] = {channel, volume};
   voiceOn_[channel] = voice;
 }
 
 void MixerOutput::Stop(uint64_t voice) {
-  auto it = channels_.find(voice);
-  if (it == channels_.end()) return;
-  Mix_HaltChannel(it->second);
-  voiceOn_.erase(it->second);
-  channels_.erase(it);
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  Mix_HaltChannel(it->second.channel);
+  voiceOn_.erase(it->second.channel);
+  voices_.erase(it);
 }
 
 void MixerOutput::SetVolume(uint64_t voice, float volume) {
-  if (auto it = channels_.find(voice); it != channels_.end()) Mix_Volume(it->second, MixVolume(volume));
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  it->second.volume = volume;
+  Mix_Volume(it->second.channel, MixVolume(volume * global_));
+}
+
+void MixerOutput::SetGlobalVolume(float volume) {
+  global_ = std::clamp(volume, 0.0f, 1.0f);
+  for (const auto& [id, v] : voices_) Mix_Volume(v.channel, MixVolume(v.volume * global_));
 }
 
 }  // namespace hl

@@ -24,14 +24,20 @@ class MixerOutput final : public AudioOutput {
   void Play(uint64_t voice, const AudioClip& clip, float volume, bool loop) override;
   void Stop(uint64_t voice) override;
   void SetVolume(uint64_t voice, float volume) override;
+  void SetGlobalVolume(float volume) override;
 
  private:
   MixerOutput() = default;
   Mix_Chunk* Chunk(const AudioClip& clip);
 
   std::map<std::string, Mix_Chunk*, std::less<>> chunks_;  // null: no file or unreadable
-  std::unordered_map<uint64_t, int> channels_;              // voice -> channel
-  std::unordered_map<int, uint64_t> voiceOn_;               // channel -> voice
+  struct Voice {
+    int channel = -1;
+    float volume = 1.0f;  // the source's own
+  };
+  std::unordered_map<uint64_t, Voice> voices_;  // voice -> its channel
+  std::unordered_map<int, uint64_t> voiceOn_;   // channel -> voice
+  float global_ = 1.0f;
 };
 
 }  // namespace hl

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace hl {
 
@@ -15,13 +16,33 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   const std::string drivers = chosen && *chosen ? chosen : "x11,wayland";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    const std::string& tried = drivers;
     error = fmt::format("no OpenGL ES 3.0 window: no display could be opened (SDL video drivers tried: {}): {}",
-                        tried.empty() ? "none" : tried, SDL_GetError());
+                        drivers, SDL_GetError());
     return nullptr;
   }
-  // The phone path: an OpenGL ES 3.0 context, on desktops through EGL or GLX's ES profile.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  // The phone path: an OpenGL ES 3.0 context, on X11 through EGL first, then GLX's ES profile.
+  std::string tried;
+  for (const char* egl : {"1", "0"}) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl);
+    std::string why;
+    if (std::unique_ptr<Window> w = TryOpen(options, why)) {
+      w->ownsVideo_ = true;
+      return w;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver && std::string_view(driver) == "x11";
+    tried += fmt::format("{}{}{}", tried.empty() ? "" : "; then ", x11 ? (egl[0] == '1' ? "EGL: " : "GLX: ") : "", why);
+    if (!x11) break;  // the EGL/GLX choice is X11's alone
+  }
+  error = fmt::format("no OpenGL ES 3.0 context: tried an ES 3.0 profile with a 24-bit depth buffer on video "
+                      "driver '{}': {}",
+                      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none", tried);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  return nullptr;
+}
+
+std::unique_ptr<Window> Window::TryOpen(const WindowOptions& options, std::string& why) {
+  SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -34,37 +55,31 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   std::unique_ptr<Window> w(new Window());
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 options.width, options.height, flags);
-  const char* driver = SDL_GetCurrentVideoDriver();
   if (!w->window_) {
-    error = fmt::format("no OpenGL ES 3.0 window on video driver '{}': {}", driver ? driver : "none",
-                        SDL_GetError());
+    why = fmt::format("no window ({})", SDL_GetError());
     return nullptr;
   }
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) {
-    error = fmt::format(
-        "no OpenGL ES 3.0 context: tried an ES 3.0 profile with a 24-bit depth buffer on video "
-        "driver '{}': {}",
-        driver ? driver : "none", SDL_GetError());
+    why = SDL_GetError();
     return nullptr;
   }
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   w->glVersion_ = version ? version : "";
   w->glRenderer_ = renderer ? renderer : "";
-  if (!epoxy_is_desktop_gl() && epoxy_gl_version() >= 30) {
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
-    return w;
+  if (epoxy_is_desktop_gl() || epoxy_gl_version() < 30) {
+    why = fmt::format("got '{}' instead", w->glVersion_);
+    return nullptr;
   }
-  error = fmt::format("no OpenGL ES 3.0 context: asked for ES 3.0 on video driver '{}' and got '{}'",
-                      driver ? driver : "none", w->glVersion_);
-  return nullptr;
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  return w;
 }
 
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 glm::ivec2 Window::drawableSize() const {

@@ -37,7 +37,9 @@ class Window {
 
  private:
   Window() = default;
+  static std::unique_ptr<Window> TryOpen(const WindowOptions& options, std::string& why);
   SDL_Window* window_ = nullptr;
+  bool ownsVideo_ = false;  // the successful open's share of SDL's video subsystem
   void* context_ = nullptr;
   std::string glVersion_, glRenderer_;
 };

@@ -2,6 +2,7 @@
 // --headless (or no display) runs the same game at a fixed frame time, usually with an input
 // script, and prints what happened. --screenshot FILE --frames N draws N frames and writes the
 // last one as a PNG; --record FILE writes what the player did as an input script.
+#include "apps/common/app_cli.h"
 #include "frontend/game_window.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
@@ -15,11 +16,12 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 namespace {
+
+constexpr const char* kTool = "homelife";
 
 // The game's scenes in the order a player meets them; the first one present is where it starts.
 constexpr const char* kSceneOrder[] = {"Splash", "MainMenu", "LevelSelection", "GamePlay"};
@@ -33,45 +35,58 @@ bool HaveDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"homelife: the game. Opens a window, or plays headless."};
+  namespace app = hl::app;
+  CLI::App cli{"homelife: the game. Opens a window, or plays headless (fixed frame time, input script).", kTool};
   std::string scene, settings, input, network, content, record, screenshot, font;
   std::vector<std::string> shots;
   int frames = -1;
   float dt = 1.0f / 60.0f;
-  bool headless = false, touch = false, mute = false, mobile = false;
+  bool headless = false, touch = false, mute = false, mobile = false, allowErrors = false;
   std::optional<uint32_t> seed;
   int width = 1280, height = 720;
   cli.add_option("--scene", scene, "Scene to start in (default: the first scene of the game)");
   cli.add_flag("--headless", headless, "No window: a fixed frame time, input from --input");
   cli.add_option("-n,--frames", frames, "Frames to run (default: headless 600 or the script's length; window: until closed)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(app::WholeNumber(0, 100000000));
   cli.add_option("--dt", dt, "Fixed frame time in seconds (headless, scripted and recorded runs)")
-      ->check(CLI::Range(0.0001f, 1.0f));
+      ->check(app::NumberIn(0.0001, 1));
   cli.add_option("--settings", settings, "Settings folder (default: the user's data folder)");
-  cli.add_option("--input", input, "Input script (JSON); in a window it is played as window events");
+  cli.add_option("--input", input, "Input script (JSON); in a window it is played as window events")
+      ->check(CLI::ExistingFile);
   cli.add_option("--record", record, "Write what the player does as an input script to this file");
   cli.add_option("--screenshot", screenshot, "Write the last frame drawn as a PNG (with --frames)");
   cli.add_option("--shot", shots, "FRAME:FILE, a PNG of that frame (repeatable)");
   cli.add_option("--network", network, "Network reachability: up or down (default: probe)")
       ->check(CLI::IsMember({"up", "down"}));
-  cli.add_option("--content", content, "Content folder (default: the game's content/)");
+  cli.add_option("--content", content, "Content folder (default: found from the executable's folder)")
+      ->check(CLI::ExistingDirectory);
   cli.add_option("--font", font, "TrueType font for the UI (default: DejaVu Sans)");
   cli.add_option("--seed", seed, "Seed for the game's random choices (default: fixed for scripted runs)");
-  cli.add_option("--width", width, "Window width in points")->check(CLI::Range(64, 16384));
-  cli.add_option("--height", height, "Window height in points")->check(CLI::Range(64, 16384));
+  cli.add_option("--width", width, "Window width in points")->check(app::WholeNumber(64, 16384));
+  cli.add_option("--height", height, "Window height in points")->check(app::WholeNumber(64, 16384));
   cli.add_flag("--touch", touch, "Touch mode: the mouse is a finger, on-screen controls as on a phone");
   cli.add_flag("--mobile", mobile, "Headless: behave as on a phone (touch controls)");
   cli.add_flag("--mute", mute, "Open no sound device");
-  CLI11_PARSE(cli, argc, argv);
+  cli.add_flag("--allow-errors", allowErrors, "Headless: exit 0 even when error lines were written");
+  app::Describe(cli);
+  cli.footer(cli.get_footer() +
+             "\n  3  no window: no display, or no OpenGL ES 3.0 context (what was tried is said)"
+             "\n  4  the UI font is missing or unreadable"
+             "\n  5  a screenshot or the recording could not be written");
+  if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
   if (!content.empty()) hl::SetContentRoot(content);
+  if (hl::ContentRoot().empty()) {
+    app::Problem(kTool, "no content folder found from the executable's folder; give --content DIR");
+    return app::kExitFailed;
+  }
   std::optional<hl::InputScript> script;
   if (!input.empty()) {
     std::string error;
     script = hl::InputScript::Load(input, error);
     if (!script) {
-      std::fprintf(stderr, "homelife: %s\n", error.c_str());
-      return 2;
+      app::Problem(kTool, error);
+      return app::kExitFailed;
     }
   }
   std::vector<hl::Screenshot> screenshots;
@@ -80,20 +95,20 @@ int main(int argc, char** argv) {
     char* end = nullptr;
     const unsigned long long f = colon == std::string::npos ? 0 : std::strtoull(s.c_str(), &end, 10);
     if (colon == std::string::npos || end != s.c_str() + colon || f == 0 || colon + 1 >= s.size()) {
-      std::fprintf(stderr, "homelife: --shot wants FRAME:FILE with a frame of 1 or more, got '%s'\n", s.c_str());
-      return 2;
+      app::Problem(kTool, fmt::format("--shot wants FRAME:FILE with a frame of 1 or more, got '{}'", s));
+      return app::kExitBadCommand;
     }
     screenshots.push_back({f, s.substr(colon + 1)});
   }
   const bool window = !headless && HaveDisplay();
-  if (!headless && !window) std::fprintf(stderr, "homelife: no display; playing headless\n");
+  if (!headless && !window) app::Problem(kTool, "no display; playing headless");
   if (!window && (!screenshot.empty() || !screenshots.empty() || !record.empty())) {
-    std::fprintf(stderr, "homelife: --screenshot, --shot and --record need a window (a display; xvfb-run works)\n");
-    return 2;
+    app::Problem(kTool, "--screenshot, --shot and --record need a window (a display; xvfb-run works)");
+    return app::kExitBadCommand;
   }
   if (!screenshot.empty() && frames < 1) {
-    std::fprintf(stderr, "homelife: --screenshot needs --frames N (1 or more)\n");
-    return 2;
+    app::Problem(kTool, "--screenshot needs --frames N (1 or more)");
+    return app::kExitBadCommand;
   }
 
   // Scripted and recorded runs repeat exactly: the same random choices every time.
@@ -115,12 +130,12 @@ int main(int argc, char** argv) {
         break;
       }
   if (scene.empty()) {
-    std::fprintf(stderr, "homelife: no scene of the game found under %s\n", hl::ContentRoot().string().c_str());
-    return 1;
+    app::Problem(kTool, fmt::format("no scene of the game found under {}", hl::ContentRoot().string()));
+    return app::kExitFailed;
   }
   if (!scenes.LoadScene(scene)) {
-    std::fprintf(stderr, "homelife: scene '%s' did not load\n", scene.c_str());
-    return 1;
+    app::Problem(kTool, fmt::format("scene '{}' did not load", scene));
+    return app::kExitFailed;
   }
 
   int code = 0;
@@ -150,7 +165,15 @@ int main(int argc, char** argv) {
       engine.Frame(dt);
     }
   }
-  hl::Logf("homelife: {} frames of '{}' ({:.2f} s of game time)", engine.time().frameCount, engine.activeScene().name(),
-           engine.time().time);
+  hl::Logf("{}: {} frames of '{}' ({:.2f} s of game time)", kTool, engine.time().frameCount,
+           engine.activeScene().name(), engine.time().time);
+  // Headless runs are checks as much as play: like homelife-run, an error line fails them.
+  if (code == 0 && !window && !allowErrors)
+    if (const size_t errors = hl::LogCount(hl::LogLevel::Error); errors > 0) {
+      app::Problem(kTool, fmt::format("{} error line(s) written during the run; failing (--allow-errors "
+                                      "accepts them)",
+                                      errors));
+      return app::kExitFailed;
+    }
   return code;
 }

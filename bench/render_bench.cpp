@@ -1,0 +1,106 @@
+// The window's cost per frame on the shipped gameplay scene (under a display; xvfb-run works):
+// draw calls, triangles and heap allocations per frame, and the render path's CPU time against
+// the game logic's, as a ratio. Run: xvfb-run -a build/release/bench/render_bench
+#include "frontend/scene_renderer.h"
+#include "frontend/ui_renderer.h"
+#include "frontend/window.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/scene/scene_manager.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+// Every allocation of the program is counted while g_counting is on.
+void* operator new(std::size_t n) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace hl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void BM_GameplayFrameInTheWindow(benchmark::State& state) {
+  std::string error;
+  WindowOptions wo;
+  wo.vsync = false;
+  auto window = Window::Open(wo, error);
+  if (!window) return state.SkipWithError(("no window: " + error).c_str());
+  auto scene = SceneRenderer::Create(error);
+  auto ui = scene ? UiRenderer::Create(*window, HL_BENCH_FONT, error) : nullptr;
+  if (!ui) return state.SkipWithError(error.c_str());
+
+  EngineOptions o;
+  o.settingsFolder = std::filesystem::temp_directory_path() / "homelife-render-bench";
+  std::filesystem::remove_all(*o.settingsFolder);
+  Engine engine(o);
+  const glm::ivec2 size = window->drawableSize();
+  engine.system<Input>()->SetScreenSize(size.x, size.y);
+  if (!SceneManager::Get().LoadScene("GamePlay")) return state.SkipWithError("GamePlay did not load");
+
+  auto frame = [&](double& logic, double& render, long long& logicAllocs, long long& renderAllocs) {
+    const auto t0 = Clock::now();
+    g_allocations = 0;
+    g_counting = true;
+    engine.Frame(1.0f / 60.0f);
+    logicAllocs += g_allocations.exchange(0);
+    const auto t1 = Clock::now();
+    scene->Render(size);
+    ui->BeginFrame();
+    ui->DrawWidgets();
+    ui->EndFrame();
+    g_counting = false;
+    renderAllocs += g_allocations.exchange(0);
+    const auto t2 = Clock::now();
+    glFinish();  // the GPU's (llvmpipe's) work is not the render path's CPU time
+    window->Swap();
+    logic += std::chrono::duration<double>(t1 - t0).count();
+    render += std::chrono::duration<double>(t2 - t1).count();
+  };
+  // Warm up: buffers grow to the scene's size, fonts and the level's first second settle.
+  double logic = 0, render = 0;
+  long long logicAllocs = 0, renderAllocs = 0;
+  for (int i = 0; i < 120; ++i) frame(logic, render, logicAllocs, renderAllocs);
+  logic = render = 0;
+  logicAllocs = renderAllocs = 0;
+  long long frames = 0;
+  for (auto _ : state) {
+    frame(logic, render, logicAllocs, renderAllocs);
+    ++frames;
+  }
+  const RenderStats& s = scene->stats();
+  state.counters["scene_draw_calls"] = s.drawCalls;
+  state.counters["scene_triangles"] = static_cast<double>(s.triangles);
+  state.counters["ui_draw_calls"] = ui->drawCalls();
+  state.counters["ui_triangles"] = ui->triangles();
+  state.counters["render_allocs_per_frame"] = static_cast<double>(renderAllocs) / static_cast<double>(frames);
+  state.counters["logic_allocs_per_frame"] = static_cast<double>(logicAllocs) / static_cast<double>(frames);
+  state.counters["render_ms"] = render * 1000.0 / static_cast<double>(frames);
+  state.counters["logic_ms"] = logic * 1000.0 / static_cast<double>(frames);
+  state.counters["render_to_logic"] = logic > 0 ? render / logic : 0.0;
+}
+BENCHMARK(BM_GameplayFrameInTheWindow)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace
+}  // namespace hl
+
+BENCHMARK_MAIN();
