@@ -1,10 +1,13 @@
 // The window's cost per frame on the shipped gameplay scene (under a display; xvfb-run works):
 // draw calls, triangles and heap allocations per frame, and the render path's CPU time against
-// the game logic's, as a ratio. Run: xvfb-run -a build/release/bench/render_bench
+// the game logic's, as a ratio (figures are means over the measured frames; the render time
+// stops before glFinish, so the GPU's work is not in it). Run:
+//   xvfb-run -a build/release/bench/render_bench
 #include "frontend/scene_renderer.h"
 #include "frontend/ui_renderer.h"
 #include "frontend/window.h"
 #include "platform/core/engine.h"
+#include "platform/core/paths.h"
 #include "platform/input/input.h"
 #include "platform/scene/scene_manager.h"
 
@@ -49,6 +52,7 @@ void BM_GameplayFrameInTheWindow(benchmark::State& state) {
   auto ui = scene ? UiRenderer::Create(*window, HL_BENCH_FONT, error) : nullptr;
   if (!ui) return state.SkipWithError(error.c_str());
 
+  SetContentRoot(std::filesystem::path(HL_SOURCE_DIR) / "content");
   EngineOptions o;
   o.settingsFolder = std::filesystem::temp_directory_path() / "homelife-render-bench";
   std::filesystem::remove_all(*o.settingsFolder);
@@ -57,6 +61,7 @@ void BM_GameplayFrameInTheWindow(benchmark::State& state) {
   engine.system<Input>()->SetScreenSize(size.x, size.y);
   if (!SceneManager::Get().LoadScene("GamePlay")) return state.SkipWithError("GamePlay did not load");
 
+  double drawCalls = 0, triangles = 0, uiDrawCalls = 0, uiTriangles = 0;  // summed over the measured frames
   auto frame = [&](double& logic, double& render, long long& logicAllocs, long long& renderAllocs) {
     const auto t0 = Clock::now();
     g_allocations = 0;
@@ -75,6 +80,10 @@ void BM_GameplayFrameInTheWindow(benchmark::State& state) {
     window->Swap();
     logic += std::chrono::duration<double>(t1 - t0).count();
     render += std::chrono::duration<double>(t2 - t1).count();
+    drawCalls += scene->stats().drawCalls;
+    triangles += static_cast<double>(scene->stats().triangles);
+    uiDrawCalls += ui->drawCalls();
+    uiTriangles += ui->triangles();
   };
   // Warm up: buffers grow to the scene's size, fonts and the level's first second settle.
   double logic = 0, render = 0;
@@ -82,16 +91,17 @@ void BM_GameplayFrameInTheWindow(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) frame(logic, render, logicAllocs, renderAllocs);
   logic = render = 0;
   logicAllocs = renderAllocs = 0;
+  drawCalls = triangles = uiDrawCalls = uiTriangles = 0;
   long long frames = 0;
   for (auto _ : state) {
     frame(logic, render, logicAllocs, renderAllocs);
     ++frames;
   }
-  const RenderStats& s = scene->stats();
-  state.counters["scene_draw_calls"] = s.drawCalls;
-  state.counters["scene_triangles"] = static_cast<double>(s.triangles);
-  state.counters["ui_draw_calls"] = ui->drawCalls();
-  state.counters["ui_triangles"] = ui->triangles();
+  const double n = static_cast<double>(frames);
+  state.counters["scene_draw_calls"] = drawCalls / n;
+  state.counters["scene_triangles"] = triangles / n;
+  state.counters["ui_draw_calls"] = uiDrawCalls / n;
+  state.counters["ui_triangles"] = uiTriangles / n;
   state.counters["render_allocs_per_frame"] = static_cast<double>(renderAllocs) / static_cast<double>(frames);
   state.counters["logic_allocs_per_frame"] = static_cast<double>(logicAllocs) / static_cast<double>(frames);
   state.counters["render_ms"] = render * 1000.0 / static_cast<double>(frames);

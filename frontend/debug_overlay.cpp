@@ -1,6 +1,6 @@
 #include "frontend/debug_overlay.h"
 
-#ifdef HL_DEBUG_OVERLAY
+#ifdef HL_DEV_TOOLS
 #include "game/core/game_manager.h"
 #include "platform/camera/camera_brain.h"
 #include "platform/camera/virtual_camera.h"
@@ -18,7 +18,7 @@
 
 namespace hl {
 
-#ifdef HL_DEBUG_OVERLAY
+#ifdef HL_DEV_TOOLS
 
 namespace {
 constexpr size_t kLogLines = 300;

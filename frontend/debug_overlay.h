@@ -1,5 +1,5 @@
 #pragma once
-// The debug overlay (F1; dev builds only): the scene hierarchy with each object's components
+// The debug overlay (F1; builds with HL_DEV_TOOLS only): the scene hierarchy with each object's components
 // and live fields, the calls and listeners of event lists, the running routines with their
 // owners, the camera brain's live and blending cameras, the hub's tick lists, the log, and
 // the frame time split into logic and drawing. In other builds it is an empty shell.

@@ -92,8 +92,11 @@ void UISystem::RootCanvases(std::vector<Canvas*>& roots) const {
     Canvas* c = r.get();
     if (c && c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
   }
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  // A stable insertion sort: a handful of canvases, and std::stable_sort would take a heap
+  // buffer every frame.
+  for (size_t i = 1; i < roots.size(); ++i)
+    for (size_t j = i; j > 0 && roots[j]->sortingOrder < roots[j - 1]->sortingOrder; --j)
+      std::swap(roots[j], roots[j - 1]);
 }
 
 void UISystem::Visit(SceneObject& object, const Canvas* canvas, const ScreenRect& parent, float scale,
