@@ -212,7 +212,9 @@ void UiRenderer::DrawImage(ImDrawList* dl, const UIDrawItem& item, const Image& 
   Box b = ToBox(item.rect, screenH);
   glm::vec4 color = item.color;
   if (const Button* button = item.object->GetComponent<Button>()) {
-    if (!button->IsInteractable()) color *= kDisabledTint;
+    // The groups' part of "interactable" is in the item already (asking the button would
+    // walk its ancestors into a fresh list every frame).
+    if (!button->interactable() || !item.interactable) color *= kDisabledTint;
     else if (button->pressed()) color *= kPressedTint;
   }
   if (color.w <= 0.0f) return;
