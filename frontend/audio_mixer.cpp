@@ -52,7 +52,8 @@ Mix_Chunk* MixerOutput::Chunk(const AudioClip& clip) {
     const std::filesystem::path file = ContentRoot() / "audio" / (clip.name + ext);
     if (!std::filesystem::exists(file, ec)) continue;
     chunk = Mix_LoadWAV(file.string().c_str());
-    if (!chunk) LogErrorf("Audio: sound '{}' could not be read ({}); it is skipped", file.string(), Mix_GetError());
+    if (!chunk)
+      LogErrorf("Audio: sound '{}' could not be read ({}); it is skipped", file.string(), Mix_GetError());
     break;
   }
   chunks_.emplace(clip.name, chunk);

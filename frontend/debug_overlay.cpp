@@ -67,7 +67,8 @@ void Fields(const Component& c) {
 }
 
 void Node(SceneObject& o, const Component*& selected) {
-  ImGuiTreeNodeFlags flags = o.transform().childCount() == 0 && o.components().empty() ? ImGuiTreeNodeFlags_Leaf : 0;
+  ImGuiTreeNodeFlags flags =
+      o.transform().childCount() == 0 && o.components().empty() ? ImGuiTreeNodeFlags_Leaf : 0;
   if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(140, 140, 140, 255));
   const bool open = ImGui::TreeNodeEx(static_cast<void*>(&o), flags, "%s", o.name().c_str());
   if (!o.activeInHierarchy()) ImGui::PopStyleColor();
@@ -96,13 +97,16 @@ void DebugOverlay::Draw(const RenderStats& scene, int uiDrawCalls) {
   const size_t n = std::min(s.sample, kTimeSamples);
   for (size_t i = 0; i < n; ++i) logic += s.logic[i], draw += s.draw[i];
   if (n) logic /= static_cast<float>(n), draw /= static_cast<float>(n);
-  ImGui::Text("frame %llu  logic %.2f ms  drawing %.2f ms", static_cast<unsigned long long>(engine_.time().frameCount),
-              logic, draw);
-  ImGui::Text("scene: %d draw calls, %lld triangles, %d instances in %d batches, %d culled; UI: %d draw calls",
-              scene.drawCalls, static_cast<long long>(scene.triangles), scene.instances, scene.batches, scene.culled,
-              uiDrawCalls);
-  ImGui::PlotLines("logic ms", s.logic.data(), static_cast<int>(kTimeSamples), static_cast<int>(s.sample % kTimeSamples));
-  ImGui::PlotLines("draw ms", s.draw.data(), static_cast<int>(kTimeSamples), static_cast<int>(s.sample % kTimeSamples));
+  ImGui::Text("frame %llu  logic %.2f ms  drawing %.2f ms",
+              static_cast<unsigned long long>(engine_.time().frameCount), logic, draw);
+  ImGui::Text(
+      "scene: %d draw calls, %lld triangles, %d instances in %d batches, %d culled; UI: %d draw calls",
+      scene.drawCalls, static_cast<long long>(scene.triangles), scene.instances, scene.batches, scene.culled,
+      uiDrawCalls);
+  ImGui::PlotLines("logic ms", s.logic.data(), static_cast<int>(kTimeSamples),
+                   static_cast<int>(s.sample % kTimeSamples));
+  ImGui::PlotLines("draw ms", s.draw.data(), static_cast<int>(kTimeSamples),
+                   static_cast<int>(s.sample % kTimeSamples));
 
   if (ImGui::CollapsingHeader("Hierarchy", ImGuiTreeNodeFlags_DefaultOpen)) {
     for (SceneObject* root : engine_.activeScene().roots()) Node(*root, s.selected);

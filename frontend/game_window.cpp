@@ -23,7 +23,9 @@ namespace hl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 constexpr float kMaxRealDelta = 0.1f;  // a stall does not become one huge step
 
@@ -70,7 +72,8 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
   if (options.touchMode) input.SetTouchMode(true);
   DebugOverlay overlay(engine);
   std::vector<Screenshot> shots = options.screenshots;
-  std::sort(shots.begin(), shots.end(), [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
+  std::sort(shots.begin(), shots.end(),
+            [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
   size_t nextShot = 0;
 
   int code = 0;
@@ -94,7 +97,8 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
       continue;
     }
     const Clock::time_point start = Clock::now();
-    const float dt = options.fixedDelta ? *options.fixedDelta : std::min(kMaxRealDelta, static_cast<float>(Seconds(last, start)));
+    const float dt = options.fixedDelta ? *options.fixedDelta
+                                        : std::min(kMaxRealDelta, static_cast<float>(Seconds(last, start)));
     last = start;
     engine.Frame(dt);
     const Clock::time_point logicDone = Clock::now();
@@ -107,14 +111,17 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
     ui->EndFrame();
     const Clock::time_point renderDone = Clock::now();
     overlay.RecordTimes(Seconds(start, logicDone), Seconds(logicDone, renderDone));
-    if (options.onFrame) options.onFrame(scene->stats(), ui->drawCalls(), Seconds(start, logicDone), Seconds(logicDone, renderDone));
+    if (options.onFrame)
+      options.onFrame(scene->stats(), ui->drawCalls(), Seconds(start, logicDone),
+                      Seconds(logicDone, renderDone));
     ++ran;
     while (nextShot < shots.size() && shots[nextShot].frame <= engine.time().frameCount) {
       if (!WriteScreenshot(shots[nextShot].file, size, error)) {
         std::fprintf(stderr, "homelife: %s\n", error.c_str());
         code = kExitWriteFailed;
       } else {
-        Logf("homelife: screenshot of frame {} written to {}", engine.time().frameCount, shots[nextShot].file.string());
+        Logf("homelife: screenshot of frame {} written to {}", engine.time().frameCount,
+             shots[nextShot].file.string());
       }
       ++nextShot;
     }
@@ -127,7 +134,8 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
       std::fprintf(stderr, "homelife: %s\n", error.c_str());
       code = kExitWriteFailed;
     } else {
-      Logf("homelife: input recorded to {} ({} frames)", options.recordFile.string(), engine.time().frameCount);
+      Logf("homelife: input recorded to {} ({} frames)", options.recordFile.string(),
+           engine.time().frameCount);
     }
   }
   AudioSystem::Get().setOutput(nullptr);

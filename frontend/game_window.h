@@ -24,17 +24,18 @@ struct Screenshot {
 struct WindowPlayOptions {
   std::string title = "homelife";
   int width = 1280, height = 720;
-  std::string fontFile;             // empty: DejaVu Sans from fonts-dejavu-core
-  std::optional<float> fixedDelta;  // a fixed frame time; empty: the real one
-  int maxFrames = -1;               // -1: until the window closes or the game quits
-  InputScript* script = nullptr;    // played through the window's own input path
-  std::filesystem::path recordFile; // empty: nothing recorded
-  std::string recordNote;           // written at the top of the recording
+  std::string fontFile;              // empty: DejaVu Sans from fonts-dejavu-core
+  std::optional<float> fixedDelta;   // a fixed frame time; empty: the real one
+  int maxFrames = -1;                // -1: until the window closes or the game quits
+  InputScript* script = nullptr;     // played through the window's own input path
+  std::filesystem::path recordFile;  // empty: nothing recorded
+  std::string recordNote;            // written at the top of the recording
   std::vector<Screenshot> screenshots;
   bool touchMode = false;
   bool mute = false;  // no sound device opened
   // Called after each drawn frame with its figures (benchmarks).
-  std::function<void(const RenderStats& scene, int uiDrawCalls, double logicSeconds, double renderSeconds)> onFrame;
+  std::function<void(const RenderStats& scene, int uiDrawCalls, double logicSeconds, double renderSeconds)>
+      onFrame;
 };
 
 // Exit codes, as homelife reports them.

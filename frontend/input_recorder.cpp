@@ -32,8 +32,10 @@ InputRecorder::Entry* InputRecorder::LastOnly(uint64_t frame, const char* key) {
 }
 
 void InputRecorder::MoveMouse(uint64_t frame, glm::vec2 position) {
-  if (Entry* last = LastOnly(frame, "mouse")) (*last)["mouse"] = Point(position);
-  else Add(frame, "mouse", Point(position));
+  if (Entry* last = LastOnly(frame, "mouse"))
+    (*last)["mouse"] = Point(position);
+  else
+    Add(frame, "mouse", Point(position));
 }
 
 void InputRecorder::MoveMouseBy(uint64_t frame, glm::vec2 delta) {
@@ -74,8 +76,10 @@ void InputRecorder::TouchCancel(uint64_t frame, int finger) {
 void InputRecorder::Screen(uint64_t frame, int width, int height) {
   if (screen_ == glm::ivec2(width, height)) return;
   screen_ = {width, height};
-  if (Entry* last = LastOnly(frame, "screen")) (*last)["screen"] = Entry::array({width, height});
-  else Add(frame, "screen", Entry::array({width, height}));
+  if (Entry* last = LastOnly(frame, "screen"))
+    (*last)["screen"] = Entry::array({width, height});
+  else
+    Add(frame, "screen", Entry::array({width, height}));
 }
 
 nlohmann::ordered_json InputRecorder::Script(uint64_t lastFrame) const {

@@ -47,7 +47,8 @@ void Lathe(MeshData& m, int rings, F at) {
     for (int s = 0; s <= kSegments; ++s) {
       float a = glm::two_pi<float>() * static_cast<float>(s) / kSegments;
       glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
-      Push(m, dir * radius + glm::vec3(0, height, 0), glm::normalize(dir * normal.x + glm::vec3(0, normal.y, 0)));
+      Push(m, dir * radius + glm::vec3(0, height, 0),
+           glm::normalize(dir * normal.x + glm::vec3(0, normal.y, 0)));
     }
   }
   for (int r = 0; r < rings; ++r)

@@ -250,7 +250,8 @@ SceneRenderer::View SceneRenderer::CurrentView(glm::ivec2 framebuffer) const {
     return v;
   }
   // No main camera: a standing view of the origin, so a scene still shows something.
-  float aspect = framebuffer.y > 0 ? static_cast<float>(framebuffer.x) / static_cast<float>(framebuffer.y) : 1.0f;
+  float aspect =
+      framebuffer.y > 0 ? static_cast<float>(framebuffer.x) / static_cast<float>(framebuffer.y) : 1.0f;
   v.position = {0.0f, 3.0f, -8.0f};
   v.view = glm::lookAtLH(v.position, glm::vec3(0.0f, 1.0f, 0.0f), glm::vec3(0.0f, 1.0f, 0.0f));
   v.projection = glm::perspectiveLH_NO(glm::radians(60.0f), aspect, 0.3f, 1000.0f);
@@ -277,7 +278,8 @@ void SceneRenderer::Collect(const View& view) {
     const Transform& t = o.transform();
     glm::mat4 model = t.localToWorldMatrix();
     glm::vec3 scale = t.lossyScale();
-    float radius = meshes_[MeshSlot(kind)].radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    float radius =
+        meshes_[MeshSlot(kind)].radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
     if (view.camera && !view.camera->IsVisible(glm::vec3(model[3]), o.layer(), radius)) {
       ++stats_.culled;
       continue;
@@ -301,8 +303,7 @@ void SceneRenderer::Collect(const View& view) {
   batches_.clear();
   for (size_t i = 0; i < instances_.size(); ++i) {
     const Instance& in = instances_[i];
-    if (batches_.empty() || batches_.back().mesh != in.mesh ||
-        instances_[i - 1].material != in.material) {
+    if (batches_.empty() || batches_.back().mesh != in.mesh || instances_[i - 1].material != in.material) {
       batches_.push_back({in.mesh, static_cast<int>(i), 0});
     }
     ++batches_.back().count;
@@ -318,11 +319,13 @@ void SceneRenderer::Upload() {
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   if (instances_.size() > instanceCapacity_) {
     instanceCapacity_ = std::max<size_t>(instances_.size() * 2, 64);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * kInstanceFloats * sizeof(float)),
-                 nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(instanceCapacity_ * kInstanceFloats * sizeof(float)), nullptr,
+                 GL_DYNAMIC_DRAW);
   }
   if (!upload_.empty())
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(upload_.size() * sizeof(float)), upload_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(upload_.size() * sizeof(float)),
+                    upload_.data());
 }
 
 void SceneRenderer::DrawBatches(int /*pass*/) {
@@ -335,7 +338,8 @@ void SceneRenderer::DrawBatches(int /*pass*/) {
     for (GLuint col = 0; col < 4; ++col)
       glVertexAttribPointer(kModel + col, 4, GL_FLOAT, GL_FALSE, stride,
                             reinterpret_cast<void*>(base + col * 4 * sizeof(float)));
-    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + 16 * sizeof(float)));
+    glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(base + 16 * sizeof(float)));
     glVertexAttribPointer(kEmission, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(base + 20 * sizeof(float)));
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, b.count);
@@ -349,7 +353,8 @@ glm::mat4 SceneRenderer::LightViewProjection(const View& view) const {
   // A square of the ground around the point a few metres ahead of the eye, snapped to shadow
   // texels so the edges do not crawl as the camera moves.
   glm::vec3 forward = glm::vec3(glm::inverse(view.view)[2]);
-  glm::vec3 focus = view.position + glm::normalize(glm::vec3(forward.x, 0.0f, forward.z) + glm::vec3(1e-4f)) * (kShadowExtent * 0.5f);
+  glm::vec3 focus = view.position + glm::normalize(glm::vec3(forward.x, 0.0f, forward.z) + glm::vec3(1e-4f)) *
+                                        (kShadowExtent * 0.5f);
   glm::vec3 dir = glm::normalize(light_.direction);
   glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
   glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), dir, up);
@@ -357,8 +362,8 @@ glm::mat4 SceneRenderer::LightViewProjection(const View& view) const {
   const float texel = 2.0f * kShadowExtent / kShadowMapSize;
   f.x = std::floor(f.x / texel) * texel;
   f.y = std::floor(f.y / texel) * texel;
-  glm::mat4 proj = glm::orthoLH_NO(f.x - kShadowExtent, f.x + kShadowExtent, f.y - kShadowExtent, f.y + kShadowExtent,
-                                   f.z - 60.0f, f.z + 60.0f);
+  glm::mat4 proj = glm::orthoLH_NO(f.x - kShadowExtent, f.x + kShadowExtent, f.y - kShadowExtent,
+                                   f.y + kShadowExtent, f.z - 60.0f, f.z + 60.0f);
   return proj * lightView;
 }
 

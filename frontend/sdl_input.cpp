@@ -19,41 +19,99 @@ namespace {
 constexpr SDL_TouchID kScriptTouchDevice = 0x686c;
 
 constexpr std::pair<SDL_Scancode, Key> kKeys[] = {
-    {SDL_SCANCODE_A, Key::A},  {SDL_SCANCODE_B, Key::B},  {SDL_SCANCODE_C, Key::C},  {SDL_SCANCODE_D, Key::D},
-    {SDL_SCANCODE_E, Key::E},  {SDL_SCANCODE_F, Key::F},  {SDL_SCANCODE_G, Key::G},  {SDL_SCANCODE_H, Key::H},
-    {SDL_SCANCODE_I, Key::I},  {SDL_SCANCODE_J, Key::J},  {SDL_SCANCODE_K, Key::K},  {SDL_SCANCODE_L, Key::L},
-    {SDL_SCANCODE_M, Key::M},  {SDL_SCANCODE_N, Key::N},  {SDL_SCANCODE_O, Key::O},  {SDL_SCANCODE_P, Key::P},
-    {SDL_SCANCODE_Q, Key::Q},  {SDL_SCANCODE_R, Key::R},  {SDL_SCANCODE_S, Key::S},  {SDL_SCANCODE_T, Key::T},
-    {SDL_SCANCODE_U, Key::U},  {SDL_SCANCODE_V, Key::V},  {SDL_SCANCODE_W, Key::W},  {SDL_SCANCODE_X, Key::X},
-    {SDL_SCANCODE_Y, Key::Y},  {SDL_SCANCODE_Z, Key::Z},  {SDL_SCANCODE_0, Key::Alpha0}, {SDL_SCANCODE_1, Key::Alpha1},
-    {SDL_SCANCODE_2, Key::Alpha2}, {SDL_SCANCODE_3, Key::Alpha3}, {SDL_SCANCODE_4, Key::Alpha4},
-    {SDL_SCANCODE_5, Key::Alpha5}, {SDL_SCANCODE_6, Key::Alpha6}, {SDL_SCANCODE_7, Key::Alpha7},
-    {SDL_SCANCODE_8, Key::Alpha8}, {SDL_SCANCODE_9, Key::Alpha9}, {SDL_SCANCODE_SPACE, Key::Space},
-    {SDL_SCANCODE_RETURN, Key::Return}, {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_TAB, Key::Tab},
-    {SDL_SCANCODE_BACKSPACE, Key::Backspace}, {SDL_SCANCODE_DELETE, Key::Delete}, {SDL_SCANCODE_INSERT, Key::Insert},
-    {SDL_SCANCODE_HOME, Key::Home}, {SDL_SCANCODE_END, Key::End}, {SDL_SCANCODE_PAGEUP, Key::PageUp},
-    {SDL_SCANCODE_PAGEDOWN, Key::PageDown}, {SDL_SCANCODE_UP, Key::UpArrow}, {SDL_SCANCODE_DOWN, Key::DownArrow},
-    {SDL_SCANCODE_LEFT, Key::LeftArrow}, {SDL_SCANCODE_RIGHT, Key::RightArrow},
-    {SDL_SCANCODE_LSHIFT, Key::LeftShift}, {SDL_SCANCODE_RSHIFT, Key::RightShift},
-    {SDL_SCANCODE_LCTRL, Key::LeftControl}, {SDL_SCANCODE_RCTRL, Key::RightControl},
-    {SDL_SCANCODE_LALT, Key::LeftAlt}, {SDL_SCANCODE_RALT, Key::RightAlt}, {SDL_SCANCODE_GRAVE, Key::BackQuote},
-    {SDL_SCANCODE_MINUS, Key::Minus}, {SDL_SCANCODE_EQUALS, Key::Equals},
-    {SDL_SCANCODE_LEFTBRACKET, Key::LeftBracket}, {SDL_SCANCODE_RIGHTBRACKET, Key::RightBracket},
-    {SDL_SCANCODE_BACKSLASH, Key::Backslash}, {SDL_SCANCODE_SEMICOLON, Key::Semicolon},
-    {SDL_SCANCODE_APOSTROPHE, Key::Quote}, {SDL_SCANCODE_COMMA, Key::Comma}, {SDL_SCANCODE_PERIOD, Key::Period},
-    {SDL_SCANCODE_SLASH, Key::Slash}, {SDL_SCANCODE_F1, Key::F1}, {SDL_SCANCODE_F2, Key::F2},
-    {SDL_SCANCODE_F3, Key::F3}, {SDL_SCANCODE_F4, Key::F4}, {SDL_SCANCODE_F5, Key::F5}, {SDL_SCANCODE_F6, Key::F6},
-    {SDL_SCANCODE_F7, Key::F7}, {SDL_SCANCODE_F8, Key::F8}, {SDL_SCANCODE_F9, Key::F9},
-    {SDL_SCANCODE_F10, Key::F10}, {SDL_SCANCODE_F11, Key::F11}, {SDL_SCANCODE_F12, Key::F12},
+    {SDL_SCANCODE_A, Key::A},
+    {SDL_SCANCODE_B, Key::B},
+    {SDL_SCANCODE_C, Key::C},
+    {SDL_SCANCODE_D, Key::D},
+    {SDL_SCANCODE_E, Key::E},
+    {SDL_SCANCODE_F, Key::F},
+    {SDL_SCANCODE_G, Key::G},
+    {SDL_SCANCODE_H, Key::H},
+    {SDL_SCANCODE_I, Key::I},
+    {SDL_SCANCODE_J, Key::J},
+    {SDL_SCANCODE_K, Key::K},
+    {SDL_SCANCODE_L, Key::L},
+    {SDL_SCANCODE_M, Key::M},
+    {SDL_SCANCODE_N, Key::N},
+    {SDL_SCANCODE_O, Key::O},
+    {SDL_SCANCODE_P, Key::P},
+    {SDL_SCANCODE_Q, Key::Q},
+    {SDL_SCANCODE_R, Key::R},
+    {SDL_SCANCODE_S, Key::S},
+    {SDL_SCANCODE_T, Key::T},
+    {SDL_SCANCODE_U, Key::U},
+    {SDL_SCANCODE_V, Key::V},
+    {SDL_SCANCODE_W, Key::W},
+    {SDL_SCANCODE_X, Key::X},
+    {SDL_SCANCODE_Y, Key::Y},
+    {SDL_SCANCODE_Z, Key::Z},
+    {SDL_SCANCODE_0, Key::Alpha0},
+    {SDL_SCANCODE_1, Key::Alpha1},
+    {SDL_SCANCODE_2, Key::Alpha2},
+    {SDL_SCANCODE_3, Key::Alpha3},
+    {SDL_SCANCODE_4, Key::Alpha4},
+    {SDL_SCANCODE_5, Key::Alpha5},
+    {SDL_SCANCODE_6, Key::Alpha6},
+    {SDL_SCANCODE_7, Key::Alpha7},
+    {SDL_SCANCODE_8, Key::Alpha8},
+    {SDL_SCANCODE_9, Key::Alpha9},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_RETURN, Key::Return},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+    {SDL_SCANCODE_DELETE, Key::Delete},
+    {SDL_SCANCODE_INSERT, Key::Insert},
+    {SDL_SCANCODE_HOME, Key::Home},
+    {SDL_SCANCODE_END, Key::End},
+    {SDL_SCANCODE_PAGEUP, Key::PageUp},
+    {SDL_SCANCODE_PAGEDOWN, Key::PageDown},
+    {SDL_SCANCODE_UP, Key::UpArrow},
+    {SDL_SCANCODE_DOWN, Key::DownArrow},
+    {SDL_SCANCODE_LEFT, Key::LeftArrow},
+    {SDL_SCANCODE_RIGHT, Key::RightArrow},
+    {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+    {SDL_SCANCODE_RSHIFT, Key::RightShift},
+    {SDL_SCANCODE_LCTRL, Key::LeftControl},
+    {SDL_SCANCODE_RCTRL, Key::RightControl},
+    {SDL_SCANCODE_LALT, Key::LeftAlt},
+    {SDL_SCANCODE_RALT, Key::RightAlt},
+    {SDL_SCANCODE_GRAVE, Key::BackQuote},
+    {SDL_SCANCODE_MINUS, Key::Minus},
+    {SDL_SCANCODE_EQUALS, Key::Equals},
+    {SDL_SCANCODE_LEFTBRACKET, Key::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, Key::RightBracket},
+    {SDL_SCANCODE_BACKSLASH, Key::Backslash},
+    {SDL_SCANCODE_SEMICOLON, Key::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, Key::Quote},
+    {SDL_SCANCODE_COMMA, Key::Comma},
+    {SDL_SCANCODE_PERIOD, Key::Period},
+    {SDL_SCANCODE_SLASH, Key::Slash},
+    {SDL_SCANCODE_F1, Key::F1},
+    {SDL_SCANCODE_F2, Key::F2},
+    {SDL_SCANCODE_F3, Key::F3},
+    {SDL_SCANCODE_F4, Key::F4},
+    {SDL_SCANCODE_F5, Key::F5},
+    {SDL_SCANCODE_F6, Key::F6},
+    {SDL_SCANCODE_F7, Key::F7},
+    {SDL_SCANCODE_F8, Key::F8},
+    {SDL_SCANCODE_F9, Key::F9},
+    {SDL_SCANCODE_F10, Key::F10},
+    {SDL_SCANCODE_F11, Key::F11},
+    {SDL_SCANCODE_F12, Key::F12},
 };
 
 // The SDL mouse buttons the game knows: left, right, middle -> 0, 1, 2.
 int GameButton(uint8_t sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -224,14 +282,27 @@ void SdlInput::Handle(const SDL_Event& e) {
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          minimized_ = true;
+          break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: SyncScreenSize(); break;
-        default: break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          minimized_ = false;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          SyncScreenSize();
+          break;
+        default:
+          break;
       }
       UpdatePause(wasPaused);
       break;
@@ -243,7 +314,8 @@ void SdlInput::Handle(const SDL_Event& e) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       const glm::vec2 scale = window_.pixelScale();
       if (SDL_GetRelativeMouseMode()) {
-        MoveMouseBy({static_cast<float>(e.motion.xrel) * scale.x, -static_cast<float>(e.motion.yrel) * scale.y});
+        MoveMouseBy(
+            {static_cast<float>(e.motion.xrel) * scale.x, -static_cast<float>(e.motion.yrel) * scale.y});
         break;
       }
       const glm::vec2 p = ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
@@ -284,11 +356,14 @@ void SdlInput::Handle(const SDL_Event& e) {
       if (slot < 0) break;
       const int id = script ? static_cast<int>(e.tfinger.fingerId) : slot + 1;
       const glm::ivec2 size = window_.windowSize();
-      const glm::vec2 p = ToPixels(e.tfinger.x * static_cast<float>(size.x), e.tfinger.y * static_cast<float>(size.y));
+      const glm::vec2 p =
+          ToPixels(e.tfinger.x * static_cast<float>(size.x), e.tfinger.y * static_cast<float>(size.y));
       Finger& f = fingers_[static_cast<size_t>(slot)];
       f.position = p;
-      if (e.type == SDL_FINGERDOWN) TouchDown(id, p);
-      else if (e.type == SDL_FINGERMOTION) TouchMove(id, p);
+      if (e.type == SDL_FINGERDOWN)
+        TouchDown(id, p);
+      else if (e.type == SDL_FINGERMOTION)
+        TouchMove(id, p);
       else {
         TouchUp(id, p);
         f = {};
@@ -302,9 +377,11 @@ void SdlInput::Handle(const SDL_Event& e) {
 
 void SdlInput::ApplyCursor() {
   const bool lock = Input::cursorLockState() == CursorLockMode::Locked && !paused() && !touchMode_;
-  if (static_cast<bool>(SDL_GetRelativeMouseMode()) != lock) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
+  if (static_cast<bool>(SDL_GetRelativeMouseMode()) != lock)
+    SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
   const bool visible = Input::cursorVisible() || touchMode_;
-  if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != visible) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != visible)
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 // ---- scripts as window events -------------------------------------------------------------
@@ -399,7 +476,8 @@ void ScriptEvents::Scroll(glm::vec2 notches) {
 void ScriptEvents::Finger(uint32_t type, int finger, glm::vec2 pixels) {
   const glm::vec2 w = ToWindow(pixels);
   const glm::ivec2 size = window_.windowSize();
-  if (finger >= 0 && static_cast<size_t>(finger) < fingers_.size()) fingers_[static_cast<size_t>(finger)] = pixels;
+  if (finger >= 0 && static_cast<size_t>(finger) < fingers_.size())
+    fingers_[static_cast<size_t>(finger)] = pixels;
   SDL_Event e{};
   e.type = type;
   e.tfinger.touchId = kScriptTouchDevice;

@@ -57,7 +57,8 @@ bool IsTrueType(const std::vector<char>& data) {
 // Built-in shapes for the sprite names the scenes use without a picture file.
 enum class Shape { Rect, Circle, Rounded };
 Shape BuiltInShape(const std::string& name) {
-  if (name == "Knob" || name == "Circle" || name == "Joystick" || name == "JoystickHandle") return Shape::Circle;
+  if (name == "Knob" || name == "Circle" || name == "Joystick" || name == "JoystickHandle")
+    return Shape::Circle;
   if (name == "UISprite" || name == "Background" || name == "InputFieldBackground" || name == "RoundedRect")
     return Shape::Rounded;
   return Shape::Rect;
@@ -75,7 +76,8 @@ ImVec2 ExitPoint(const Box& b, ImVec2 c, ImVec2 d) {
 
 }  // namespace
 
-std::unique_ptr<UiRenderer> UiRenderer::Create(Window& window, const std::string& fontFile, std::string& error) {
+std::unique_ptr<UiRenderer> UiRenderer::Create(Window& window, const std::string& fontFile,
+                                               std::string& error) {
   std::unique_ptr<UiRenderer> r(new UiRenderer(window));
   if (!r->Init(fontFile, error)) return nullptr;
   return r;
@@ -86,7 +88,8 @@ bool UiRenderer::Init(const std::string& fontFile, std::string& error) {
   std::vector<char> data;
   if (in) data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in && data.empty()) {
-    error = fmt::format("font '{}' cannot be read (install fonts-dejavu-core, or pass --font FILE)", fontFile);
+    error =
+        fmt::format("font '{}' cannot be read (install fonts-dejavu-core, or pass --font FILE)", fontFile);
     return false;
   }
   if (!IsTrueType(data)) {
@@ -106,7 +109,8 @@ bool UiRenderer::Init(const std::string& fontFile, std::string& error) {
   builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
   builder.AddRanges(io.Fonts->GetGlyphRangesCyrillic());
   builder.AddRanges(io.Fonts->GetGlyphRangesVietnamese());
-  static const ImWchar extra[] = {0x0100, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF, 0};
+  static const ImWchar extra[] = {0x0100, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F,
+                                  0x20A0, 0x20CF, 0x2190, 0x21FF, 0};
   builder.AddRanges(extra);
   ImVector<ImWchar> ranges;
   builder.BuildRanges(&ranges);
@@ -214,8 +218,10 @@ void UiRenderer::DrawImage(ImDrawList* dl, const UIDrawItem& item, const Image& 
   if (const Button* button = item.object->GetComponent<Button>()) {
     // The groups' part of "interactable" is in the item already (asking the button would
     // walk its ancestors into a fresh list every frame).
-    if (!button->interactable() || !item.interactable) color *= kDisabledTint;
-    else if (button->pressed()) color *= kPressedTint;
+    if (!button->interactable() || !item.interactable)
+      color *= kDisabledTint;
+    else if (button->pressed())
+      color *= kPressedTint;
   }
   if (color.w <= 0.0f) return;
   const ImU32 col = ToImColor(color);
@@ -232,12 +238,16 @@ void UiRenderer::DrawImage(ImDrawList* dl, const UIDrawItem& item, const Image& 
     ImVec2 uv0(0, 0), uv1(1, 1);
     if (amount < 1.0f && method == FillMethod::Horizontal) {
       float w = (b.x1 - b.x0) * amount;
-      if (origin == 0) c.x1 = b.x0 + w, uv1.x = amount;
-      else c.x0 = b.x1 - w, uv0.x = 1.0f - amount;
+      if (origin == 0)
+        c.x1 = b.x0 + w, uv1.x = amount;
+      else
+        c.x0 = b.x1 - w, uv0.x = 1.0f - amount;
     } else if (amount < 1.0f) {
       float h = (b.y1 - b.y0) * amount;
-      if (origin == 0) c.y0 = b.y1 - h, uv0.y = 1.0f - amount;  // from the bottom
-      else c.y1 = b.y0 + h, uv1.y = amount;
+      if (origin == 0)
+        c.y0 = b.y1 - h, uv0.y = 1.0f - amount;  // from the bottom
+      else
+        c.y1 = b.y0 + h, uv1.y = amount;
     }
     if (tex) {
       dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex->id)), ImVec2(c.x0, c.y0),
@@ -357,7 +367,8 @@ void UiRenderer::DrawImmediateGui(ImDrawList* dl) {
   for (const ImmediateGui::Command& c : gui.commands()) {
     const ImVec2 a(c.rect.x, c.rect.y), z(c.rect.x + c.rect.width, c.rect.y + c.rect.height);
     const std::string_view text = gui.TextOf(c);
-    const ImVec2 ts = small_->CalcTextSizeA(kSmallFontPixels, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    const ImVec2 ts =
+        small_->CalcTextSizeA(kSmallFontPixels, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     switch (c.kind) {
       case ImmediateGui::Kind::Box:
         dl->AddRectFilled(a, z, IM_COL32(20, 20, 20, 170), 4.0f);
@@ -365,8 +376,9 @@ void UiRenderer::DrawImmediateGui(ImDrawList* dl) {
                     text.data(), text.data() + text.size());
         break;
       case ImmediateGui::Kind::Button: {
-        ImU32 fill = c.pressed ? IM_COL32(70, 70, 70, 230) : c.hovered ? IM_COL32(120, 120, 120, 230)
-                                                                        : IM_COL32(95, 95, 95, 230);
+        ImU32 fill = c.pressed   ? IM_COL32(70, 70, 70, 230)
+                     : c.hovered ? IM_COL32(120, 120, 120, 230)
+                                 : IM_COL32(95, 95, 95, 230);
         dl->AddRectFilled(a, z, fill, 6.0f);
         dl->AddRect(a, z, IM_COL32(230, 230, 230, 200), 6.0f, 0, 2.0f);
         dl->AddText(small_, kSmallFontPixels, ImVec2((a.x + z.x - ts.x) * 0.5f, (a.y + z.y - ts.y) * 0.5f),
@@ -384,8 +396,10 @@ void UiRenderer::DrawWidgets() {
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   UISystem::Get().DrawList(items_);
   for (const UIDrawItem& item : items_) {
-    if (auto* image = dynamic_cast<const Image*>(item.graphic)) DrawImage(dl, item, *image);
-    else if (auto* text = dynamic_cast<const Text*>(item.graphic)) DrawText(dl, item, *text);
+    if (auto* image = dynamic_cast<const Image*>(item.graphic))
+      DrawImage(dl, item, *image);
+    else if (auto* text = dynamic_cast<const Text*>(item.graphic))
+      DrawText(dl, item, *text);
   }
   DrawImmediateGui(dl);
 }

@@ -16,8 +16,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   const std::string drivers = chosen && *chosen ? chosen : "x11,wayland";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = fmt::format("no OpenGL ES 3.0 window: no display could be opened (SDL video drivers tried: {}): {}",
-                        drivers, SDL_GetError());
+    error =
+        fmt::format("no OpenGL ES 3.0 window: no display could be opened (SDL video drivers tried: {}): {}",
+                    drivers, SDL_GetError());
     return nullptr;
   }
   // The phone path: an OpenGL ES 3.0 context, on X11 through EGL first, then GLX's ES profile.
@@ -31,12 +32,14 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool x11 = driver && std::string_view(driver) == "x11";
-    tried += fmt::format("{}{}{}", tried.empty() ? "" : "; then ", x11 ? (egl[0] == '1' ? "EGL: " : "GLX: ") : "", why);
+    tried += fmt::format("{}{}{}", tried.empty() ? "" : "; then ",
+                         x11 ? (egl[0] == '1' ? "EGL: " : "GLX: ") : "", why);
     if (!x11) break;  // the EGL/GLX choice is X11's alone
   }
-  error = fmt::format("no OpenGL ES 3.0 context: tried an ES 3.0 profile with a 24-bit depth buffer on video "
-                      "driver '{}': {}",
-                      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none", tried);
+  error = fmt::format(
+      "no OpenGL ES 3.0 context: tried an ES 3.0 profile with a 24-bit depth buffer on video "
+      "driver '{}': {}",
+      SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none", tried);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   return nullptr;
 }
@@ -97,7 +100,8 @@ glm::ivec2 Window::windowSize() const {
 glm::vec2 Window::pixelScale() const {
   glm::ivec2 d = drawableSize(), s = windowSize();
   if (s.x <= 0 || s.y <= 0) return {1.0f, 1.0f};
-  return {static_cast<float>(d.x) / static_cast<float>(s.x), static_cast<float>(d.y) / static_cast<float>(s.y)};
+  return {static_cast<float>(d.x) / static_cast<float>(s.x),
+          static_cast<float>(d.y) / static_cast<float>(s.y)};
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(window_); }

@@ -13,8 +13,8 @@
 #include "platform/math/random.h"
 #include "platform/scene/scene_manager.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 
 #include <cstdlib>
 #include <optional>
@@ -36,7 +36,8 @@ bool HaveDisplay() {
 
 int main(int argc, char** argv) {
   namespace app = hl::app;
-  CLI::App cli{"homelife: the game. Opens a window, or plays headless (fixed frame time, input script).", kTool};
+  CLI::App cli{"homelife: the game. Opens a window, or plays headless (fixed frame time, input script).",
+               kTool};
   std::string scene, settings, input, network, content, record, screenshot, font;
   std::vector<std::string> shots;
   int frames = -1;
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
   int width = 1280, height = 720;
   cli.add_option("--scene", scene, "Scene to start in (default: the first scene of the game)");
   cli.add_flag("--headless", headless, "No window: a fixed frame time, input from --input");
-  cli.add_option("-n,--frames", frames, "Frames to run (default: headless 600 or the script's length; window: until closed)")
+  cli.add_option("-n,--frames", frames,
+                 "Frames to run (default: headless 600 or the script's length; window: until closed)")
       ->check(app::WholeNumber(0, 100000000));
   cli.add_option("--dt", dt, "Fixed frame time in seconds (headless, scripted and recorded runs)")
       ->check(app::NumberIn(0.0001, 1));
@@ -113,8 +115,10 @@ int main(int argc, char** argv) {
 
   // Scripted and recorded runs repeat exactly: the same random choices every time.
   const bool repeatable = script || !record.empty() || !window;
-  if (seed) hl::SeedRandom(*seed);
-  else if (repeatable) hl::SeedRandom(1);
+  if (seed)
+    hl::SeedRandom(*seed);
+  else if (repeatable)
+    hl::SeedRandom(1);
 
   hl::EngineOptions options;
   if (!settings.empty()) options.settingsFolder = settings;
@@ -149,9 +153,9 @@ int main(int argc, char** argv) {
     if (script && frames < 0) play.maxFrames = static_cast<int>(script->lastFrame());
     play.script = script ? &*script : nullptr;
     play.recordFile = record;
-    play.recordNote = fmt::format("homelife --record: scene {}, frame time {}, seed {}{}{}", scene, dt,
-                                  seed ? *seed : 1u, touch ? ", --touch" : "",
-                                  network.empty() ? "" : ", --network " + network);
+    play.recordNote =
+        fmt::format("homelife --record: scene {}, frame time {}, seed {}{}{}", scene, dt, seed ? *seed : 1u,
+                    touch ? ", --touch" : "", network.empty() ? "" : ", --network " + network);
     play.screenshots = screenshots;
     if (!screenshot.empty()) play.screenshots.push_back({static_cast<uint64_t>(frames), screenshot});
     play.touchMode = touch;

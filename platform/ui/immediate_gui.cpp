@@ -80,8 +80,10 @@ bool ImmediateGui::Button(const GuiRect& rect, std::string_view text) {
       now = ToGui(t->position);
     }
     if (!rect.Contains(now)) continue;
-    if (p.released) clicked = true;
-    else c.pressed = true;
+    if (p.released)
+      clicked = true;
+    else
+      c.pressed = true;
   }
   return clicked;
 }

@@ -40,7 +40,9 @@ class ImmediateGui final : public EngineSystem {
 
   // What the last GUI pass recorded, in call order (later on top).
   const std::vector<Command>& commands() const { return commands_; }
-  std::string_view TextOf(const Command& c) const { return std::string_view(text_).substr(c.textBegin, c.textLength); }
+  std::string_view TextOf(const Command& c) const {
+    return std::string_view(text_).substr(c.textBegin, c.textLength);
+  }
 
   bool Button(const GuiRect& rect, std::string_view text);
   void Label(const GuiRect& rect, std::string_view text);

@@ -20,8 +20,10 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 Seen Read() {
-  Seen s{Input::mousePosition(), Input::mouseDelta(), Input::GetKey(Key::W), Input::GetKeyDown(Key::W),
-         Input::GetKeyUp(Key::W), Input::GetMouseButton(0), Input::GetMouseButtonDown(0), {}};
+  Seen s{Input::mousePosition(),       Input::mouseDelta(),
+         Input::GetKey(Key::W),        Input::GetKeyDown(Key::W),
+         Input::GetKeyUp(Key::W),      Input::GetMouseButton(0),
+         Input::GetMouseButtonDown(0), {}};
   for (const Touch& t : Input::touches())
     s.touches.emplace_back(t.fingerId, static_cast<int>(t.phase), t.position.x, t.position.y);
   return s;
@@ -31,23 +33,44 @@ Seen Read() {
 using Step = std::function<void(Input&, InputRecorder&, uint64_t frame)>;
 std::vector<std::vector<Step>> Play() {
   std::vector<std::vector<Step>> frames(8);
-  frames[0] = {[](Input& in, InputRecorder& r, uint64_t f) { in.SetScreenSize(800, 600), r.Screen(f, 800, 600); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.MoveMouse({10, 10}), r.MoveMouse(f, {10, 10}); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.MoveMouse({30, 40}), r.MoveMouse(f, {30, 40}); }};
+  frames[0] = {
+      [](Input& in, InputRecorder& r, uint64_t f) { in.SetScreenSize(800, 600), r.Screen(f, 800, 600); },
+      [](Input& in, InputRecorder& r, uint64_t f) {
+        in.MoveMouse({10, 10}), r.MoveMouse(f, {10, 10});
+      },
+      [](Input& in, InputRecorder& r, uint64_t f) {
+        in.MoveMouse({30, 40}), r.MoveMouse(f, {30, 40});
+      }};
   frames[1] = {[](Input& in, InputRecorder& r, uint64_t f) { in.PressKey(Key::W), r.PressKey(f, Key::W); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.MoveMouseBy({3, -2}), r.MoveMouseBy(f, {3, -2}); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.MoveMouseBy({1, 1}), r.MoveMouseBy(f, {1, 1}); }};
+               [](Input& in, InputRecorder& r, uint64_t f) {
+                 in.MoveMouseBy({3, -2}), r.MoveMouseBy(f, {3, -2});
+               },
+               [](Input& in, InputRecorder& r, uint64_t f) {
+                 in.MoveMouseBy({1, 1}), r.MoveMouseBy(f, {1, 1});
+               }};
   frames[2] = {[](Input& in, InputRecorder& r, uint64_t f) { in.PressMouse(0), r.PressMouse(f, 0); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.TouchDown(3, {100, 200}), r.TouchDown(f, 3, {100, 200}); }};
-  frames[3] = {[](Input& in, InputRecorder& r, uint64_t f) { in.TouchMove(3, {110, 200}), r.TouchMove(f, 3, {110, 200}); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.TouchMove(3, {120, 210}), r.TouchMove(f, 3, {120, 210}); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.ReleaseKey(Key::W), r.ReleaseKey(f, Key::W); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.PressKey(Key::W), r.PressKey(f, Key::W); }};
-  frames[5] = {[](Input& in, InputRecorder& r, uint64_t f) { in.TouchUp(3, {120, 210}), r.TouchUp(f, 3, {120, 210}); },
+               [](Input& in, InputRecorder& r, uint64_t f) {
+                 in.TouchDown(3, {100, 200}), r.TouchDown(f, 3, {100, 200});
+               }};
+  frames[3] = {
+      [](Input& in, InputRecorder& r, uint64_t f) {
+        in.TouchMove(3, {110, 200}), r.TouchMove(f, 3, {110, 200});
+      },
+      [](Input& in, InputRecorder& r, uint64_t f) {
+        in.TouchMove(3, {120, 210}), r.TouchMove(f, 3, {120, 210});
+      },
+      [](Input& in, InputRecorder& r, uint64_t f) { in.ReleaseKey(Key::W), r.ReleaseKey(f, Key::W); },
+      [](Input& in, InputRecorder& r, uint64_t f) { in.PressKey(Key::W), r.PressKey(f, Key::W); }};
+  frames[5] = {[](Input& in, InputRecorder& r, uint64_t f) {
+                 in.TouchUp(3, {120, 210}), r.TouchUp(f, 3, {120, 210});
+               },
                [](Input& in, InputRecorder& r, uint64_t f) { in.ReleaseMouse(0), r.ReleaseMouse(f, 0); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.TouchDown(3, {5, 5}), r.TouchDown(f, 3, {5, 5}); }};
-  frames[6] = {[](Input& in, InputRecorder& r, uint64_t f) { in.TouchCancel(3), r.TouchCancel(f, 3); },
-               [](Input& in, InputRecorder& r, uint64_t f) { in.ReleaseKey(Key::W), r.ReleaseKey(f, Key::W); }};
+               [](Input& in, InputRecorder& r, uint64_t f) {
+                 in.TouchDown(3, {5, 5}), r.TouchDown(f, 3, {5, 5});
+               }};
+  frames[6] = {
+      [](Input& in, InputRecorder& r, uint64_t f) { in.TouchCancel(3), r.TouchCancel(f, 3); },
+      [](Input& in, InputRecorder& r, uint64_t f) { in.ReleaseKey(Key::W), r.ReleaseKey(f, Key::W); }};
   return frames;
 }
 

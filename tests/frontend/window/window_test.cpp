@@ -33,7 +33,8 @@ struct RunResult {
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs homelife (in a virtual display unless `display` says otherwise) and collects its output.
-RunResult Homelife(const std::string& args, const TempDir& dir, bool display = true, const std::string& env = "") {
+RunResult Homelife(const std::string& args, const TempDir& dir, bool display = true,
+                   const std::string& env = "") {
   const std::string errFile = (dir / "stderr.txt").string();
   std::string cmd = env + " ";
   if (display) cmd += std::string(HL_XVFB_RUN) + " -a -s '-screen 0 1280x720x24' ";
@@ -55,8 +56,9 @@ RunResult Homelife(const std::string& args, const TempDir& dir, bool display = t
 
 bool HaveXvfb() { return std::string(HL_XVFB_RUN).find("NOTFOUND") == std::string::npos && *HL_XVFB_RUN; }
 
-#define REQUIRE_XVFB() \
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (HL_WITH_DISPLAY_TOOLS=1 scripts/install-deps)"
+#define REQUIRE_XVFB()                                                                   \
+  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (HL_WITH_DISPLAY_TOOLS=1 " \
+                                   "scripts/install-deps)"
 
 struct Picture {
   int width = 0, height = 0;
@@ -158,17 +160,18 @@ TEST(Window, PlaysIntoALevelAndDrawsTheSceneTheHudAndTheResultPanel) {
   REQUIRE_XVFB();
   TempDir dir;
   const std::string script = std::string(HL_SOURCE_DIR) + "/content/scripts/play-gameplay.json";
-  RunResult r = Homelife("--scene GamePlay --network up --settings " + Quote((dir / "settings").string()) +
-                       " --input " + Quote(script) + " --frames 110 --shot 2:" + Quote((dir / "start.png").string()) +
-                       " --shot 50:" + Quote((dir / "hud.png").string()) + " --shot 100:" +
-                       Quote((dir / "result.png").string()),
-                   dir);
+  RunResult r = Homelife(
+      "--scene GamePlay --network up --settings " + Quote((dir / "settings").string()) + " --input " +
+          Quote(script) + " --frames 110 --shot 2:" + Quote((dir / "start.png").string()) + " --shot 50:" +
+          Quote((dir / "hud.png").string()) + " --shot 100:" + Quote((dir / "result.png").string()),
+      dir);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("MorningCoffee Activity Completed"), std::string::npos) << r.out;
 
   Layout layout("GamePlay");
   ASSERT_TRUE(layout.loaded());
-  const Picture start = Load(dir / "start.png"), hud = Load(dir / "hud.png"), result = Load(dir / "result.png");
+  const Picture start = Load(dir / "start.png"), hud = Load(dir / "hud.png"),
+                result = Load(dir / "result.png");
   ASSERT_EQ(start.width, kWidth);
   ASSERT_EQ(start.height, kHeight);
 
@@ -195,9 +198,10 @@ TEST(Window, EmissionBrightensItsObjectAndCullDistancesHideFarLayers) {
   REQUIRE_XVFB();
   TempDir dir;
   const std::string content = std::string(HL_WINDOW_TEST_DIR) + "/content";
-  RunResult r = Homelife("--content " + Quote(content) + " --scene Glow --settings " + Quote((dir / "s").string()) +
-                       " --frames 2 --screenshot " + Quote((dir / "glow.png").string()),
-                   dir);
+  RunResult r =
+      Homelife("--content " + Quote(content) + " --scene Glow --settings " + Quote((dir / "s").string()) +
+                   " --frames 2 --screenshot " + Quote((dir / "glow.png").string()),
+               dir);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   const Picture glow = Load(dir / "glow.png");
   Layout layout("Glow", content);
@@ -240,8 +244,8 @@ TEST(Window, APlayRecordedInTheWindowReplaysHeadlessToTheSameLogAndSettings) {
   const std::string script = std::string(HL_SOURCE_DIR) + "/content/scripts/play-gameplay.json";
   const std::string recording = (dir / "recording.json").string();
   RunResult played = Homelife("--scene GamePlay --network up --settings " + Quote((dir / "window").string()) +
-                            " --input " + Quote(script) + " --frames 260 --record " + Quote(recording),
-                        dir);
+                                  " --input " + Quote(script) + " --frames 260 --record " + Quote(recording),
+                              dir);
   ASSERT_EQ(played.code, 0) << played.out << played.err;
 
   // What was recorded is what came through the window: pointer events, not object names.
@@ -252,8 +256,8 @@ TEST(Window, APlayRecordedInTheWindowReplaysHeadlessToTheSameLogAndSettings) {
   EXPECT_EQ(text.str().find("clickObject"), std::string::npos);
 
   RunResult replayed = Homelife("--headless --scene GamePlay --network up --settings " +
-                              Quote((dir / "headless").string()) + " --input " + Quote(recording),
-                          dir, false);
+                                    Quote((dir / "headless").string()) + " --input " + Quote(recording),
+                                dir, false);
   ASSERT_EQ(replayed.code, 0) << replayed.out << replayed.err;
   const std::vector<std::string> a = GameLines(played.out), b = GameLines(replayed.out);
   EXPECT_EQ(a, b);
@@ -266,13 +270,13 @@ TEST(Window, AMissingFontOrNoDisplayEndsWithAClearMessageAndItsOwnCode) {
   REQUIRE_XVFB();
   TempDir dir;
   RunResult font = Homelife("--scene GamePlay --frames 1 --settings " + Quote((dir / "s").string()) +
-                          " --font /nonexistent/Font.ttf",
-                      dir);
+                                " --font /nonexistent/Font.ttf",
+                            dir);
   EXPECT_EQ(font.code, 4) << font.err;
   EXPECT_NE(font.err.find("/nonexistent/Font.ttf"), std::string::npos) << font.err;
 
-  RunResult none = Homelife("--scene GamePlay --frames 1 --settings " + Quote((dir / "s").string()), dir, false,
-                      "DISPLAY=:4321 WAYLAND_DISPLAY=");
+  RunResult none = Homelife("--scene GamePlay --frames 1 --settings " + Quote((dir / "s").string()), dir,
+                            false, "DISPLAY=:4321 WAYLAND_DISPLAY=");
   EXPECT_EQ(none.code, 3) << none.err;
   EXPECT_NE(none.err.find("OpenGL ES 3.0"), std::string::npos) << none.err;
   EXPECT_NE(none.err.find("tried"), std::string::npos) << none.err;

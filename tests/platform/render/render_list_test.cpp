@@ -1,6 +1,6 @@
 // The list of renderers the frontend draws: exactly the enabled ones on active objects.
-#include "platform/core/scene_object.h"
 #include "platform/render/render_list.h"
+#include "platform/core/scene_object.h"
 #include "platform/render/renderer.h"
 #include "tests/testkit/testkit.h"
 

@@ -1,6 +1,6 @@
 // The immediate-mode GUI of OnGUI hooks: what a pass records, and when a button is clicked.
-#include "platform/input/input.h"
 #include "platform/ui/immediate_gui.h"
+#include "platform/input/input.h"
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
