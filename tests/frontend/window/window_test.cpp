@@ -56,9 +56,10 @@ RunResult Homelife(const std::string& args, const TempDir& dir, bool display = t
 
 bool HaveXvfb() { return std::string(HL_XVFB_RUN).find("NOTFOUND") == std::string::npos && *HL_XVFB_RUN; }
 
-#define REQUIRE_XVFB()                                                                   \
-  if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (HL_WITH_DISPLAY_TOOLS=1 " \
-                                   "scripts/install-deps)"
+#define REQUIRE_XVFB()                                                  \
+  if (!HaveXvfb())                                                      \
+  GTEST_SKIP() << "xvfb-run is not installed (HL_WITH_DISPLAY_TOOLS=1 " \
+                  "scripts/install-deps)"
 
 struct Picture {
   int width = 0, height = 0;
