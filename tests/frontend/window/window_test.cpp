@@ -195,7 +195,7 @@ TEST(Window, PlaysIntoALevelAndDrawsTheSceneTheHudAndTheResultPanel) {
             hud.DarkPixels(layout.Rect("HUD/MissionCompletePanel/Title"), 110.0f) + 150);
 }
 
-TEST(Window, EmissionBrightensItsObjectAndCullDistancesHideFarLayers) {
+TEST(Window, EmissionAndTheCrosshairGlowBrightenTheirObjectsAndCullDistancesHideFarLayers) {
   REQUIRE_XVFB();
   TempDir dir;
   const std::string content = std::string(HL_WINDOW_TEST_DIR) + "/content";
@@ -213,6 +213,12 @@ TEST(Window, EmissionBrightensItsObjectAndCullDistancesHideFarLayers) {
   EXPECT_GT(lit.x, plain.x + 80.0f);
   EXPECT_GT(lit.y, plain.y + 40.0f);
   EXPECT_GT(lit.x, lit.z + 80.0f) << "the glow is orange";
+  // The crosshair rests on the small cube in reach straight ahead: its green glow shows on it
+  // alone, not on the cube that shares its material.
+  const glm::vec3 aimed = glow.Mean(layout.OnScreen({0.0f, 1.0f, 1.8f}), 6);
+  EXPECT_GT(aimed.y, plain.y + 60.0f) << "aimed " << aimed.x << "," << aimed.y << "," << aimed.z;
+  EXPECT_GT(aimed.y, aimed.x + 60.0f);
+  EXPECT_LT(std::abs(plain.y - plain.x), 20.0f) << "the material's other user stays grey";
   const glm::vec3 farDrawn = glow.Mean(layout.OnScreen({-8.0f, 9.0f, 37.5f}), 4);
   const glm::vec3 farCulled = glow.Mean(layout.OnScreen({8.0f, 9.0f, 37.5f}), 4);
   EXPECT_GT(farDrawn.x, farDrawn.z + 60.0f) << "a layer without a cull distance is drawn to the far plane";
