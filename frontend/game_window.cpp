@@ -70,6 +70,11 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
   if (recorder && !options.recordNote.empty()) recorder->Comment(1, options.recordNote);
   input.SyncScreenSize();
   if (options.touchMode) input.SetTouchMode(true);
+  if (options.start)
+    if (const int code = options.start(); code != 0) {
+      AudioSystem::Get().setOutput(nullptr);
+      return code;
+    }
   DebugOverlay overlay(engine);
   std::vector<Screenshot> shots = options.screenshots;
   std::sort(shots.begin(), shots.end(),

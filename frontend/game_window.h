@@ -33,6 +33,9 @@ struct WindowPlayOptions {
   std::vector<Screenshot> screenshots;
   bool touchMode = false;
   bool mute = false;  // no sound device opened
+  // Loads the first scene once the window's size is the game's screen size (what scenes read
+  // at load must see the real screen); a non-zero result ends the play with that code.
+  std::function<int()> start;
   // Called after each drawn frame with its figures (benchmarks).
   std::function<void(const RenderStats& scene, int uiDrawCalls, double logicSeconds, double renderSeconds)>
       onFrame;

@@ -137,10 +137,11 @@ int main(int argc, char** argv) {
     app::Problem(kTool, fmt::format("no scene of the game found under {}", hl::ContentRoot().string()));
     return app::kExitFailed;
   }
-  if (!scenes.LoadScene(scene)) {
+  const auto start = [&]() -> int {
+    if (scenes.LoadScene(scene)) return 0;
     app::Problem(kTool, fmt::format("scene '{}' did not load", scene));
     return app::kExitFailed;
-  }
+  };
 
   int code = 0;
   if (window) {
@@ -160,8 +161,12 @@ int main(int argc, char** argv) {
     if (!screenshot.empty()) play.screenshots.push_back({static_cast<uint64_t>(frames), screenshot});
     play.touchMode = touch;
     play.mute = mute;
+    play.start = start;
     code = hl::PlayInWindow(engine, play);
   } else {
+    // Headless, the screen is the window that would have opened.
+    engine.system<hl::Input>()->SetScreenSize(width, height);
+    if (const int failed = start(); failed != 0) return failed;
     int limit = frames >= 0 ? frames : script ? static_cast<int>(script->lastFrame()) : 600;
     int ran = 0;
     for (; ran < limit && !engine.application().quitRequested(); ++ran) {

@@ -12,6 +12,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/ui/ui_system.h"
 
 #include <algorithm>
 #include <array>
@@ -123,8 +124,8 @@ void FirstPersonController::Update() {
   if (!ready_) return;
   Transform* cam = cameraTransform.get();
   if (!cam) return;  // the physics step reports it
-  const float mx = TouchInput::GetAxis("Mouse X");
-  const float my = TouchInput::GetAxis("Mouse Y");
+  const glm::vec2 look = LookInput();
+  const float mx = look.x, my = look.y;
   if (mx != 0.0f) transform().Rotate(kUp, mx * lookSensitivity.x);
   if (my != 0.0f) {
     pitch_ = Clamp(pitch_ - my * lookSensitivity.y, minimumPitch, maximumPitch);
@@ -134,9 +135,19 @@ void FirstPersonController::Update() {
   // Physics steps do not come every frame, so presses wait here for the next one.
   if (TouchInput::GetButtonDown("Jump")) jumpRequested_ = true;
   if (TouchInput::keyboardAndMouseActive()) {
-    if (Input::GetMouseButtonDown(0)) lockRequested_ = true;
+    // A click on the HUD is for the HUD.
+    if (Input::GetMouseButtonDown(0) && !UISystem::IsPointerOverWidget()) lockRequested_ = true;
     if (Input::GetKeyDown(Key::Escape)) unlockRequested_ = true;
   }
+}
+
+glm::vec2 FirstPersonController::LookInput() const {
+  glm::vec2 look(TouchInput::GetVirtualAxis("Mouse X"), TouchInput::GetVirtualAxis("Mouse Y"));
+  // A free cursor on its way to a button must not turn the view.
+  const bool mouseLooks = Input::cursorLockState() == CursorLockMode::Locked || Input::GetMouseButton(1);
+  if (TouchInput::keyboardAndMouseActive() && mouseLooks)
+    look += glm::vec2(Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y"));
+  return look;
 }
 
 // ---- each physics step: movement, sounds, head bob, cursor -------------------------------

@@ -17,7 +17,8 @@
 // its yaw.
 //
 // Looking (yaw of the body from "Mouse X", pitch of the camera from "Mouse Y") runs each frame
-// and ignores CanControl. Everything else runs in the physics step and is gated by it: while
+// and ignores CanControl. The on-screen look area always turns the view; a desktop mouse only
+// while the cursor is locked or the right button is held. Everything else runs in the physics step and is gated by it: while
 // CanControl is false a step zeroes the movement input, drops pending jump and cursor
 // requests, and does nothing else (the character hangs where it is, even in the air, and its
 // vertical speed is kept for when control returns).
@@ -122,6 +123,7 @@ class FirstPersonController : public Behaviour {
   Support FindSupport(const Capsule& c, float probeBelowFeet) const;
   float ClampRise(const Capsule& c, float rise) const;
   bool Walkable(const glm::vec3& normal) const;
+  glm::vec2 LookInput() const;
   void StepCursor();
   void StepFootsteps(float walked);
   void StepHeadBob(float walked, float dt);

@@ -62,14 +62,14 @@ Key TouchInput::DesktopKey(std::string_view button) {
   return Key::None;
 }
 
-float TouchInput::Axis(std::string_view name, bool raw) {
+float TouchInput::Axis(std::string_view name, bool raw, bool withDevices) {
   auto it = axes_.find(name);
   if (it == axes_.end()) {
     ReportOnce("TouchInput: no axis is named \"" + std::string(name) + "\"");
     return 0.0f;
   }
   float v = it->second;
-  if (keyboardAndMouseActive() && Input::IsAxisName(name)) {
+  if (withDevices && keyboardAndMouseActive() && Input::IsAxisName(name)) {
     v += raw ? Input::GetAxisRaw(name) : Input::GetAxis(name);
     if (name == "Horizontal" || name == "Vertical") v = Clamp(v, -1.0f, 1.0f);
   }
@@ -78,6 +78,7 @@ float TouchInput::Axis(std::string_view name, bool raw) {
 
 float TouchInput::GetAxis(std::string_view name) { return Get().Axis(name, false); }
 float TouchInput::GetAxisRaw(std::string_view name) { return Get().Axis(name, true); }
+float TouchInput::GetVirtualAxis(std::string_view name) { return Get().Axis(name, false, false); }
 
 TouchInput::VirtualButton* TouchInput::FindButton(std::string_view name) {
   auto it = buttons_.find(name);

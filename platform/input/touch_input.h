@@ -36,6 +36,8 @@ class TouchInput final : public EngineSystem {
   // An unknown name reads 0 / false and writes one error line (once per name).
   static float GetAxis(std::string_view name);
   static float GetAxisRaw(std::string_view name);
+  // Only what the on-screen controls and game code set: the keyboard and mouse left out.
+  static float GetVirtualAxis(std::string_view name);
   static bool GetButton(std::string_view name);
   static bool GetButtonDown(std::string_view name);
   static bool GetButtonUp(std::string_view name);
@@ -66,7 +68,7 @@ class TouchInput final : public EngineSystem {
     bool held = false, down = false, up = false;
   };
   static Key DesktopKey(std::string_view button);
-  float Axis(std::string_view name, bool raw);
+  float Axis(std::string_view name, bool raw, bool withDevices = true);
   VirtualButton* FindButton(std::string_view name);
   void ReportOnce(const std::string& what);
 

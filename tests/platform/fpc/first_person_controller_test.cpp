@@ -9,6 +9,9 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
@@ -334,6 +337,47 @@ TEST_F(FpcTest, ClickLocksTheCursorAndEscapeReleasesIt) {
   Input::Get().PressMouse(0);
   Frames(2);
   EXPECT_EQ(Input::cursorLockState(), CursorLockMode::None);
+}
+
+// A desktop mouse turns the view only while the right button is held or the cursor is locked,
+// so the cursor can travel to the HUD; a click on the HUD does not lock it.
+TEST_F(FpcTest, TheMouseLooksOnlyWhileHeldOrLockedAndAClickOnTheHudDoesNotLock) {
+  Player({0, 0, 0});
+  Frames(1);
+  Input& in = Input::Get();
+  const auto sweep = [&](float pixels) {
+    in.MoveMouseBy({pixels, 0.0f});
+    Frames(1);
+  };
+  sweep(200.0f);
+  EXPECT_NEAR(Yaw(), 0.0f, 1e-4f) << "a free cursor moving";
+  in.PressMouse(1);
+  sweep(200.0f);
+  in.ReleaseMouse(1);
+  const float held = Yaw();
+  EXPECT_GT(std::abs(DeltaAngle(0.0f, held)), 1.0f) << "right button held";
+
+  SceneObject* hud = SceneObject::Create("HUD");
+  hud->AddComponent<RectTransform>();
+  hud->AddComponent<Canvas>()->uiScaleMode = CanvasScaleMode::ConstantPixelSize;
+  SceneObject* button = SceneObject::Create("Button", &hud->transform());
+  auto* rt = button->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = rt->pivot = {0.0f, 0.0f};
+  rt->sizeDelta = {100.0f, 100.0f};
+  button->AddComponent<Image>();
+  in.MoveMouse({50.0f, 50.0f});
+  in.PressMouse(0);
+  Frames(2);
+  in.ReleaseMouse(0);
+  EXPECT_EQ(Input::cursorLockState(), CursorLockMode::None) << "a click on the HUD";
+
+  in.MoveMouse({600.0f, 400.0f});
+  in.PressMouse(0);
+  Frames(2);
+  in.ReleaseMouse(0);
+  ASSERT_EQ(Input::cursorLockState(), CursorLockMode::Locked);
+  sweep(200.0f);
+  EXPECT_GT(std::abs(DeltaAngle(held, Yaw())), 1.0f) << "locked";
 }
 
 TEST_F(FpcTest, ASceneFileSetsItUp) {
