@@ -19,9 +19,9 @@
 // Looking (yaw of the body from "Mouse X", pitch of the camera from "Mouse Y") runs each frame
 // and ignores CanControl. The on-screen look area always turns the view; a desktop mouse only
 // while the cursor is locked or the right button is held. Everything else runs in the physics
-// step and is gated by it: while CanControl is false a step zeroes the movement input, drops pending jump and
-// cursor requests, and does nothing else (the character hangs where it is, even in the air, and its vertical
-// speed is kept for when control returns).
+// step and is gated by it: while CanControl is false a step zeroes the movement input, drops
+// pending jump and cursor requests, and does nothing else (the character hangs where it is,
+// even in the air, and its vertical speed is kept for when control returns).
 #include "platform/audio/audio_source.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
