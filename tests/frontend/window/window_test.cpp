@@ -122,12 +122,13 @@ bool Blue(glm::vec3 c) { return c.z > c.x + 60.0f && c.z > 120.0f; }
 // break the checks.
 class Layout {
  public:
-  explicit Layout(const std::string& scene, const std::filesystem::path& content = {}) {
+  explicit Layout(const std::string& scene, const std::filesystem::path& content = {},
+                  glm::ivec2 screen = {kWidth, kHeight}) {
     if (!content.empty()) SetContentRoot(content);
     EngineOptions o;
     o.settingsFolder = dir_.path();
     engine_ = std::make_unique<Engine>(o);
-    engine_->system<Input>()->SetScreenSize(kWidth, kHeight);
+    engine_->system<Input>()->SetScreenSize(screen.x, screen.y);
     loaded_ = SceneManager::Get().LoadScene(scene);
   }
   ~Layout() {
@@ -163,7 +164,7 @@ TEST(Window, PlaysIntoALevelAndDrawsTheSceneTheHudAndTheResultPanel) {
   const std::string script = std::string(HL_SOURCE_DIR) + "/content/scripts/play-gameplay.json";
   RunResult r = Homelife(
       "--scene GamePlay --network up --settings " + Quote((dir / "settings").string()) + " --input " +
-          Quote(script) + " --frames 110 --shot 2:" + Quote((dir / "start.png").string()) + " --shot 50:" +
+          Quote(script) + " --frames 100 --shot 2:" + Quote((dir / "start.png").string()) + " --shot 50:" +
           Quote((dir / "hud.png").string()) + " --shot 100:" + Quote((dir / "result.png").string()),
       dir);
   ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -225,6 +226,39 @@ TEST(Window, EmissionAndTheCrosshairGlowBrightenTheirObjectsAndCullDistancesHide
   EXPECT_GT(farCulled.z, farCulled.x + 30.0f) << "layer 8 is culled beyond 20 m: sky shows";
 }
 
+bool Green(glm::vec3 c) { return c.y > c.x + 80.0f && c.y > c.z + 80.0f; }
+bool Red(glm::vec3 c) { return c.x > c.y + 80.0f && c.x > c.z + 80.0f; }
+
+// In touch mode the mouse is finger 0: held on the on-screen stick it walks the player into a
+// trigger (which shows a green panel), and a tap on an on-screen button shows a red one. A small
+// window: software GL's cost is per pixel.
+TEST(Window, InTouchModeTheMouseWorksTheOnScreenStickAndButtons) {
+  REQUIRE_XVFB();
+  TempDir dir;
+  const std::string content = std::string(HL_WINDOW_TEST_DIR) + "/content";
+  RunResult r =
+      Homelife("--touch --width 640 --height 360 --content " + Quote(content) + " --scene Touch --settings " +
+                   Quote((dir / "s").string()) + " --input " + Quote(content + "/scripts/touch.json") +
+                   " --frames 50 --shot 2:" + Quote((dir / "start.png").string()) + " --shot 30:" +
+                   Quote((dir / "held.png").string()) + " --shot 50:" + Quote((dir / "end.png").string()),
+               dir);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  Layout layout("Touch", content, {640, 360});
+  ASSERT_TRUE(layout.loaded());
+  const Picture start = Load(dir / "start.png"), held = Load(dir / "held.png"), end = Load(dir / "end.png");
+  ASSERT_EQ(start.width, 640);
+  const glm::vec2 walked = layout.Rect("HUD/Walked").center(), pressed = layout.Rect("HUD/Pressed").center();
+  const glm::vec2 knobRest = layout.Rect("HUD/Stick/Knob").center(), pushed = knobRest + glm::vec2(0, 80);
+  EXPECT_FALSE(Green(start.Mean(walked))) << "not there yet";
+  EXPECT_FALSE(Red(held.Mean(pressed))) << "not tapped yet";
+  // The knob follows the finger up and goes back when it lifts.
+  EXPECT_GT(glm::length(held.Mean(pushed) - start.Mean(pushed)), 60.0f);
+  EXPECT_LT(glm::length(end.Mean(knobRest) - start.Mean(knobRest)), 20.0f);
+  EXPECT_TRUE(Green(held.Mean(walked)));
+  EXPECT_TRUE(Green(end.Mean(walked)));
+  EXPECT_TRUE(Red(end.Mean(pressed)));
+}
+
 std::vector<std::string> GameLines(const std::string& log) {
   std::vector<std::string> lines;
   std::istringstream in(log);
@@ -250,8 +284,11 @@ TEST(Window, APlayRecordedInTheWindowReplaysHeadlessToTheSameLogAndSettings) {
   TempDir dir;
   const std::string script = std::string(HL_SOURCE_DIR) + "/content/scripts/play-gameplay.json";
   const std::string recording = (dir / "recording.json").string();
-  RunResult played = Homelife("--scene GamePlay --network up --settings " + Quote((dir / "window").string()) +
-                                  " --input " + Quote(script) + " --frames 260 --record " + Quote(recording),
+  // A small window (nothing here looks at pixels; software GL's cost is per pixel), and frames
+  // enough for level 0 completed, its reward saved and level 1 started.
+  RunResult played = Homelife("--width 640 --height 360 --scene GamePlay --network up --settings " +
+                                  Quote((dir / "window").string()) + " --input " + Quote(script) +
+                                  " --frames 140 --record " + Quote(recording),
                               dir);
   ASSERT_EQ(played.code, 0) << played.out << played.err;
 
@@ -262,9 +299,10 @@ TEST(Window, APlayRecordedInTheWindowReplaysHeadlessToTheSameLogAndSettings) {
   EXPECT_NE(text.str().find("\"mouseDown\""), std::string::npos);
   EXPECT_EQ(text.str().find("clickObject"), std::string::npos);
 
-  RunResult replayed = Homelife("--headless --scene GamePlay --network up --settings " +
-                                    Quote((dir / "headless").string()) + " --input " + Quote(recording),
-                                dir, false);
+  RunResult replayed =
+      Homelife("--headless --width 640 --height 360 --scene GamePlay --network up --settings " +
+                   Quote((dir / "headless").string()) + " --input " + Quote(recording),
+               dir, false);
   ASSERT_EQ(replayed.code, 0) << replayed.out << replayed.err;
   const std::vector<std::string> a = GameLines(played.out), b = GameLines(replayed.out);
   EXPECT_EQ(a, b);
