@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace hl {
@@ -34,11 +36,11 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs homelife (in a virtual display unless `display` says otherwise) and collects its output.
 RunResult Homelife(const std::string& args, const TempDir& dir, bool display = true,
-                   const std::string& env = "") {
+                   const std::string& env = "", bool mute = true) {
   const std::string errFile = (dir / "stderr.txt").string();
   std::string cmd = env + " ";
   if (display) cmd += std::string(HL_XVFB_RUN) + " -a -s '-screen 0 1280x720x24' ";
-  cmd += Quote(HL_HOMELIFE_BIN) + " --mute " + args + " 2>" + Quote(errFile);
+  cmd += Quote(HL_HOMELIFE_BIN) + (mute ? " --mute " : " ") + args + " 2>" + Quote(errFile);
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -309,6 +311,36 @@ TEST(Window, APlayRecordedInTheWindowReplaysHeadlessToTheSameLogAndSettings) {
   EXPECT_NE(std::find(a.begin(), a.end(), "WaterThePlants Activity Start"), a.end()) << played.out;
   EXPECT_EQ(Files(dir / "window"), Files(dir / "headless"));
   EXPECT_FALSE(Files(dir / "window").empty());
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// SDL's disk driver stands in for a sound card: what the mixer plays lands in a file.
+TEST(Window, SoundReachesTheDeviceAnUnreadableClipIsSkippedAndNoDeviceIsNoError) {
+  REQUIRE_XVFB();
+  TempDir dir;
+  const std::string content = std::string(HL_WINDOW_TEST_DIR) + "/content";
+  const std::string args =
+      "--width 160 --height 90 --content " + Quote(content) + " --scene Sound --frames 10";
+  const std::filesystem::path out = dir / "out.raw";
+  RunResult played = Homelife(args + " --settings " + Quote((dir / "a").string()), dir, true,
+                              "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + Quote(out.string()), false);
+  ASSERT_EQ(played.code, 0) << played.err;
+  EXPECT_EQ(Count(played.err, "broken.wav' could not be read"), 1u) << played.err;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<char> samples((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t loud =
+      static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [](char c) { return c != 0; }));
+  EXPECT_GT(loud, samples.size() / 4) << "the looping tone is heard";
+
+  RunResult silent = Homelife(args + " --settings " + Quote((dir / "b").string()), dir, true,
+                              "SDL_AUDIODRIVER=no-such-driver", false);
+  EXPECT_EQ(silent.code, 0) << silent.err;
+  EXPECT_NE(silent.err.find("no sound"), std::string::npos) << silent.err;
 }
 
 TEST(Window, AMissingFontOrNoDisplayEndsWithAClearMessageAndItsOwnCode) {
