@@ -65,7 +65,7 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
   std::unique_ptr<InputRecorder> recorder;
   if (!options.recordFile.empty()) recorder = std::make_unique<InputRecorder>();
   SdlInput input(*window, engine, recorder.get());
-  ScriptEvents scriptEvents(*window);
+  ScriptEvents scriptEvents(*window, recorder.get());
   input.BeginEvents(engine.time().frameCount + 1);
   if (recorder && !options.recordNote.empty()) recorder->Comment(1, options.recordNote);
   input.SyncScreenSize();
@@ -81,13 +81,30 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
             [](const Screenshot& a, const Screenshot& b) { return a.frame < b.frame; });
   size_t nextShot = 0;
 
+  const auto draw = [&](glm::ivec2 size) {
+    scene->Render(size);
+    ui->BeginFrame();
+    ui->DrawWidgets();
+    overlay.Draw(scene->stats(), ui->drawCalls());
+    ui->EndFrame();
+  };
   int code = 0;
+  const auto shoot = [&](const std::filesystem::path& file, glm::ivec2 size) {
+    if (!WriteScreenshot(file, size, error)) {
+      std::fprintf(stderr, "homelife: %s\n", error.c_str());
+      code = kExitWriteFailed;
+    } else {
+      Logf("homelife: screenshot of frame {} written to {}", engine.time().frameCount, file.string());
+    }
+  };
   int ran = 0;
   Clock::time_point last = Clock::now();
   while (true) {
     const uint64_t frame = engine.time().frameCount + 1;
     input.BeginEvents(frame);
+    scriptEvents.SetFrame(frame);
     if (options.script) options.script->Apply(engine, frame, scriptEvents);
+    if (options.script && options.script->ended()) break;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (ui->ProcessEvent(e, overlay.visible())) continue;
@@ -109,30 +126,31 @@ int PlayInWindow(Engine& engine, const WindowPlayOptions& options) {
     const Clock::time_point logicDone = Clock::now();
 
     const glm::ivec2 size = window->drawableSize();
-    scene->Render(size);
-    ui->BeginFrame();
-    ui->DrawWidgets();
-    overlay.Draw(scene->stats(), ui->drawCalls());
-    ui->EndFrame();
+    draw(size);
     const Clock::time_point renderDone = Clock::now();
     overlay.RecordTimes(Seconds(start, logicDone), Seconds(logicDone, renderDone));
     if (options.onFrame)
       options.onFrame(scene->stats(), ui->drawCalls(), Seconds(start, logicDone),
                       Seconds(logicDone, renderDone));
     ++ran;
-    while (nextShot < shots.size() && shots[nextShot].frame <= engine.time().frameCount) {
-      if (!WriteScreenshot(shots[nextShot].file, size, error)) {
-        std::fprintf(stderr, "homelife: %s\n", error.c_str());
-        code = kExitWriteFailed;
-      } else {
-        Logf("homelife: screenshot of frame {} written to {}", engine.time().frameCount,
-             shots[nextShot].file.string());
-      }
-      ++nextShot;
-    }
+    while (nextShot < shots.size() && shots[nextShot].frame <= engine.time().frameCount)
+      shoot(shots[nextShot++].file, size);
     window->Swap();
     input.ApplyCursor();
     if (options.maxFrames >= 0 && ran >= options.maxFrames) break;
+    if (options.stopWhenScriptDone && options.script->finished()) break;
+  }
+  if (!options.finalShot.empty()) {
+    // The back buffer is gone after the swap: the final state is drawn once more.
+    if (ran > 0) {
+      const glm::ivec2 size = window->drawableSize();
+      draw(size);
+      shoot(options.finalShot, size);
+    } else {
+      std::fprintf(stderr, "homelife: no frame was drawn, so %s was not written\n",
+                   options.finalShot.c_str());
+      code = kExitWriteFailed;
+    }
   }
   if (recorder) {
     if (!recorder->Write(options.recordFile, engine.time().frameCount, error)) {

@@ -28,9 +28,11 @@ struct WindowPlayOptions {
   std::optional<float> fixedDelta;   // a fixed frame time; empty: the real one
   int maxFrames = -1;                // -1: until the window closes or the game quits
   InputScript* script = nullptr;     // played through the window's own input path
+  bool stopWhenScriptDone = false;   // end once the script has fed everything (it ending always does)
   std::filesystem::path recordFile;  // empty: nothing recorded
   std::string recordNote;            // written at the top of the recording
   std::vector<Screenshot> screenshots;
+  std::filesystem::path finalShot;  // the last frame, however the play ends; empty: none
   bool touchMode = false;
   bool mute = false;  // no sound device opened
   // Loads the first scene once the window's size is the game's screen size (what scenes read

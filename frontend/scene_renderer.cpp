@@ -70,11 +70,14 @@ out vec4 fragColor;
 float Lit() {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+  // Four linear-filtered compares (each already 2 x 2) soften the edge over 3 x 3 texels.
   vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-  float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-  return sum / 9.0;
+  float z = p.z - 0.0015;
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, z));
+  return sum * 0.25;
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -402,27 +405,11 @@ void SceneRenderer::Render(glm::ivec2 framebuffer) {
   DrawBatches(0);
   glDisable(GL_POLYGON_OFFSET_FILL);
 
-  // Sky, then the meshes.
+  // The meshes, then the sky only where none was drawn: indoors that saves most of its pixels.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, framebuffer.x, framebuffer.y);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glUseProgram(skyProgram_);
-  glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE,
-                     glm::value_ptr(glm::inverse(viewProjection)));
-  glUniform3fv(glGetUniformLocation(skyProgram_, "uLightDirection"), 1, glm::value_ptr(light_.direction));
-  glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
-  ++stats_.triangles;
-  glBindVertexArray(0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
-
   glUseProgram(meshProgram_);
   glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uViewProjection"), 1, GL_FALSE,
                      glm::value_ptr(viewProjection));
@@ -441,8 +428,21 @@ void SceneRenderer::Render(glm::ivec2 framebuffer) {
   glUniform1i(glGetUniformLocation(meshProgram_, "uShadowMap"), 0);
   DrawBatches(1);
   glBindTexture(GL_TEXTURE_2D, 0);
-  glUseProgram(0);
+
+  // At the far plane, behind everything drawn.
+  glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
+  glUseProgram(skyProgram_);
+  glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(glm::inverse(viewProjection)));
+  glUniform3fv(glGetUniformLocation(skyProgram_, "uLightDirection"), 1, glm::value_ptr(light_.direction));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+  ++stats_.triangles;
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glUseProgram(0);
   glFrontFace(GL_CCW);
 }
 

@@ -386,6 +386,24 @@ void SdlInput::ApplyCursor() {
 
 // ---- scripts as window events -------------------------------------------------------------
 
+void ScriptEvents::SetAxis(const std::string& name, float value) {
+  InputFeed::SetAxis(name, value);
+  if (recorder_) recorder_->Axis(frame_, name, value);
+}
+void ScriptEvents::ButtonDown(const std::string& name) {
+  InputFeed::ButtonDown(name);
+  if (recorder_) recorder_->ButtonDown(frame_, name);
+}
+void ScriptEvents::ButtonUp(const std::string& name) {
+  InputFeed::ButtonUp(name);
+  if (recorder_) recorder_->ButtonUp(frame_, name);
+}
+void ScriptEvents::SetMode(TouchInput::Mode mode) {
+  InputFeed::SetMode(mode);
+  static constexpr const char* kNames[] = {"auto", "desktop", "mobile"};
+  if (recorder_) recorder_->Mode(frame_, kNames[static_cast<int>(mode)]);
+}
+
 glm::vec2 ScriptEvents::ToWindow(glm::vec2 pixels) const {
   const glm::vec2 scale = window_.pixelScale();
   const glm::ivec2 size = window_.windowSize();

@@ -86,9 +86,13 @@ class SdlInput {
 };
 
 // An input script's device actions as window events, pushed into SDL's queue.
+// What reaches the touch-input kit directly (axes, buttons, its mode) is recorded here; the
+// device events are recorded where the window hands them on.
 class ScriptEvents final : public InputFeed {
  public:
-  explicit ScriptEvents(Window& window) : window_(window) {}
+  ScriptEvents(Window& window, InputRecorder* recorder) : window_(window), recorder_(recorder) {}
+  // The frame the actions fed next are seen in.
+  void SetFrame(uint64_t frame) { frame_ = frame; }
   void PressKey(hl::Key key) override;
   void ReleaseKey(hl::Key key) override;
   void MoveMouse(glm::vec2 position) override;
@@ -102,11 +106,17 @@ class ScriptEvents final : public InputFeed {
   void TouchUp(int finger) override;
   void TouchCancel(int finger) override { TouchUp(finger); }
   void SetScreenSize(int width, int height) override;
+  void SetAxis(const std::string& name, float value) override;
+  void ButtonDown(const std::string& name) override;
+  void ButtonUp(const std::string& name) override;
+  void SetMode(TouchInput::Mode mode) override;
 
  private:
   glm::vec2 ToWindow(glm::vec2 pixels) const;
   void Finger(uint32_t type, int finger, glm::vec2 pixels);
   Window& window_;
+  InputRecorder* recorder_;
+  uint64_t frame_ = 1;
   glm::vec2 mouse_{0.0f};
   std::array<glm::vec2, 64> fingers_{};
 };

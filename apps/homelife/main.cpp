@@ -1,7 +1,8 @@
 // homelife: the game. With a display it opens a window at the first scene of the game;
 // --headless (or no display) runs the same game at a fixed frame time, usually with an input
-// script, and prints what happened. --screenshot FILE --frames N draws N frames and writes the
-// last one as a PNG; --record FILE writes what the player did as an input script.
+// script, and prints what happened. --screenshot FILE writes the last frame as a PNG when the
+// run ends (--frames N, or an input script done); --record FILE writes what the player did as
+// an input script.
 #include "apps/common/app_cli.h"
 #include "frontend/game_window.h"
 #include "platform/app/application.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr const char* kTool = "homelife";
+constexpr int kMaxScriptedFrames = 100000;
 
 // The game's scenes in the order a player meets them; the first one present is where it starts.
 constexpr const char* kSceneOrder[] = {"Splash", "MainMenu", "LevelSelection", "GamePlay"};
@@ -47,8 +49,9 @@ int main(int argc, char** argv) {
   int width = 1280, height = 720;
   cli.add_option("--scene", scene, "Scene to start in (default: the first scene of the game)");
   cli.add_flag("--headless", headless, "No window: a fixed frame time, input from --input");
-  cli.add_option("-n,--frames", frames,
-                 "Frames to run (default: headless 600 or the script's length; window: until closed)")
+  cli.add_option(
+         "-n,--frames", frames,
+         "Frames to run (default: until the script is done; headless without one 600; window until closed)")
       ->check(app::WholeNumber(0, 100000000));
   cli.add_option("--dt", dt, "Fixed frame time in seconds (headless, scripted and recorded runs)")
       ->check(app::NumberIn(0.0001, 1));
@@ -56,7 +59,9 @@ int main(int argc, char** argv) {
   cli.add_option("--input", input, "Input script (JSON); in a window it is played as window events")
       ->check(CLI::ExistingFile);
   cli.add_option("--record", record, "Write what the player does as an input script to this file");
-  cli.add_option("--screenshot", screenshot, "Write the last frame drawn as a PNG (with --frames)");
+  cli.add_option(
+      "--screenshot", screenshot,
+      "Write the last frame as a PNG when the run ends (after --frames N, or when the script is done)");
   cli.add_option("--shot", shots, "FRAME:FILE, a PNG of that frame (repeatable)");
   cli.add_option("--network", network, "Network reachability: up or down (default: probe)")
       ->check(CLI::IsMember({"up", "down"}));
@@ -108,8 +113,8 @@ int main(int argc, char** argv) {
     app::Problem(kTool, "--screenshot, --shot and --record need a window (a display; xvfb-run works)");
     return app::kExitBadCommand;
   }
-  if (!screenshot.empty() && frames < 1) {
-    app::Problem(kTool, "--screenshot needs --frames N (1 or more)");
+  if (!screenshot.empty() && frames < 1 && !script) {
+    app::Problem(kTool, "--screenshot needs --frames N (1 or more) or an --input script that ends");
     return app::kExitBadCommand;
   }
 
@@ -151,14 +156,14 @@ int main(int argc, char** argv) {
     play.fontFile = font;
     if (script || !record.empty() || !screenshot.empty() || !screenshots.empty()) play.fixedDelta = dt;
     play.maxFrames = frames;
-    if (script && frames < 0) play.maxFrames = static_cast<int>(script->lastFrame());
     play.script = script ? &*script : nullptr;
+    play.stopWhenScriptDone = script && frames < 0;
     play.recordFile = record;
     play.recordNote =
         fmt::format("homelife --record: scene {}, frame time {}, seed {}{}{}", scene, dt, seed ? *seed : 1u,
                     touch ? ", --touch" : "", network.empty() ? "" : ", --network " + network);
     play.screenshots = screenshots;
-    if (!screenshot.empty()) play.screenshots.push_back({static_cast<uint64_t>(frames), screenshot});
+    play.finalShot = screenshot;
     play.touchMode = touch;
     play.mute = mute;
     play.start = start;
@@ -167,15 +172,20 @@ int main(int argc, char** argv) {
     // Headless, the screen is the window that would have opened.
     engine.system<hl::Input>()->SetScreenSize(width, height);
     if (const int failed = start(); failed != 0) return failed;
-    int limit = frames >= 0 ? frames : script ? static_cast<int>(script->lastFrame()) : 600;
-    int ran = 0;
-    for (; ran < limit && !engine.application().quitRequested(); ++ran) {
+    // A script without --frames plays until it has fed everything or ends.
+    const int limit = frames >= 0 ? frames : script ? kMaxScriptedFrames : 600;
+    for (int ran = 0; ran < limit && !engine.application().quitRequested(); ++ran) {
       if (script) script->Apply(engine, engine.time().frameCount + 1);
+      if (script && script->ended()) break;
       engine.Frame(dt);
+      if (script && frames < 0 && script->finished()) break;
     }
   }
   hl::Logf("{}: {} frames of '{}' ({:.2f} s of game time)", kTool, engine.time().frameCount,
            engine.activeScene().name(), engine.time().time);
+  // A script cut off while waiting did not see what it waited for.
+  if (auto waiting = script ? script->waitingOn() : std::nullopt)
+    hl::LogErrorf("{}: the run ended after {} frames while {}", kTool, engine.time().frameCount, *waiting);
   // Headless runs are checks as much as play: like homelife-run, an error line fails them.
   if (code == 0 && !window && !allowErrors)
     if (const size_t errors = hl::LogCount(hl::LogLevel::Error); errors > 0) {

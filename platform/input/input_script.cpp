@@ -562,6 +562,11 @@ std::optional<std::string> InputScript::waitingOn() const {
   return fmt::format("{}: entry {} waits for {}", fileName_, s.entry, Describe(*s.waitFor));
 }
 
+void InputFeed::SetAxis(const std::string& name, float value) { TouchInput::SetAxis(name, value); }
+void InputFeed::ButtonDown(const std::string& name) { TouchInput::SetButtonDown(name); }
+void InputFeed::ButtonUp(const std::string& name) { TouchInput::SetButtonUp(name); }
+void InputFeed::SetMode(TouchInput::Mode mode) { TouchInput::SetMode(mode); }
+
 namespace {
 // The engine's own input.
 class EngineFeed final : public InputFeed {
@@ -691,19 +696,19 @@ void InputScript::Feed(Engine& engine, InputFeed& feed, const Action& a, uint64_
         input->TouchCancel(a.key);
         break;
       case Kind::SetAxis:
-        TouchInput::SetAxis(a.name, a.value);
+        input->SetAxis(a.name, a.value);
         break;
       case Kind::ButtonDown:
-        TouchInput::SetButtonDown(a.name);
+        input->ButtonDown(a.name);
         break;
       case Kind::ButtonUp:
-        TouchInput::SetButtonUp(a.name);
+        input->ButtonUp(a.name);
         break;
       case Kind::ScreenSize:
         input->SetScreenSize(a.key, a.other);
         break;
       case Kind::Mode:
-        TouchInput::SetMode(static_cast<TouchInput::Mode>(a.key));
+        input->SetMode(static_cast<TouchInput::Mode>(a.key));
         break;
       case Kind::PressAtObject:
         if (auto c = objectCentre("clickObject")) {

@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/key.h"
+#include "platform/input/touch_input.h"
 #include "platform/scene/problems.h"
 
 #include <glm/glm.hpp>
@@ -101,6 +102,11 @@ class InputFeed {
   virtual void TouchUp(int finger) = 0;  // where it last was
   virtual void TouchCancel(int finger) = 0;
   virtual void SetScreenSize(int width, int height) = 0;
+  // The touch-input kit's own: these go straight to it unless a feed wants to see them too.
+  virtual void SetAxis(const std::string& name, float value);
+  virtual void ButtonDown(const std::string& name);
+  virtual void ButtonUp(const std::string& name);
+  virtual void SetMode(TouchInput::Mode mode);
 };
 
 class InputScript {

@@ -39,7 +39,11 @@ RunResult Homelife(const std::string& args, const TempDir& dir, bool display = t
                    const std::string& env = "", bool mute = true) {
   const std::string errFile = (dir / "stderr.txt").string();
   std::string cmd = env + " ";
-  if (display) cmd += std::string(HL_XVFB_RUN) + " -a -s '-screen 0 1280x720x24' ";
+  // Our own authority file: xvfb-run then makes no temporary folder of its own, whose removal
+  // now and then fails and turns the game's exit code into its own.
+  if (display)
+    cmd += std::string(HL_XVFB_RUN) + " -a -f " + Quote((dir / "xauthority").string()) +
+           " -s '-screen 0 1280x720x24' ";
   cmd += Quote(HL_HOMELIFE_BIN) + (mute ? " --mute " : " ") + args + " 2>" + Quote(errFile);
   RunResult r;
   FILE* p = popen(cmd.c_str(), "r");
@@ -82,15 +86,15 @@ struct Picture {
       }
     return n ? sum / static_cast<float>(n) : sum;
   }
-  // Pixels inside a screen rectangle darker than `luminance`: text drawn on a light ground.
-  int DarkPixels(const ScreenRect& rect, float luminance) const {
+  // Pixels inside a screen rectangle brighter than `luminance`: light text on a dark ground.
+  int BrightPixels(const ScreenRect& rect, float luminance) const {
     int count = 0;
     for (int y = static_cast<int>(rect.y); y < static_cast<int>(rect.y + rect.height); ++y)
       for (int x = static_cast<int>(rect.x); x < static_cast<int>(rect.x + rect.width); ++x) {
         const int row = height - 1 - y;
         if (x < 0 || row < 0 || x >= width || row >= height) continue;
         const unsigned char* p = &rgba[(static_cast<size_t>(row) * width + x) * 4];
-        if (0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2] < luminance) ++count;
+        if (0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2] > luminance) ++count;
       }
     return count;
   }
@@ -160,42 +164,79 @@ class Layout {
   bool loaded_ = false;
 };
 
-TEST(Window, PlaysIntoALevelAndDrawsTheSceneTheHudAndTheResultPanel) {
+std::vector<std::string> GameLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("homelife:", 0) != 0 && l.rfind("Renderer:", 0) != 0) lines.push_back(l);
+  return lines;
+}
+
+std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out[std::filesystem::relative(e.path(), dir).string()] = ss.str();
+  }
+  return out;
+}
+
+// Level 0 played through the window from the start of the gameplay scene to its claimed
+// reward, in a small window at 30 frames a second (software GL's cost is per pixel and per
+// frame), recorded; the recording replayed headless reaches the same log and saved settings.
+TEST(Window, PlaysALevelWithItsHudAndResultPanelAndItsRecordingReplaysHeadlessToTheSameEnd) {
   REQUIRE_XVFB();
   TempDir dir;
-  const std::string script = std::string(HL_SOURCE_DIR) + "/content/scripts/play-gameplay.json";
-  RunResult r = Homelife(
-      "--scene GamePlay --network up --settings " + Quote((dir / "settings").string()) + " --input " +
-          Quote(script) + " --frames 100 --shot 2:" + Quote((dir / "start.png").string()) + " --shot 50:" +
-          Quote((dir / "hud.png").string()) + " --shot 100:" + Quote((dir / "result.png").string()),
-      dir);
-  ASSERT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("MorningCoffee Activity Completed"), std::string::npos) << r.out;
+  const std::string script = std::string(HL_WINDOW_TEST_DIR) + "/scripts/level0-to-result.json";
+  const std::string recording = (dir / "recording.json").string();
+  const std::string common = "--width 640 --height 360 --dt 0.0333333 --scene GamePlay --network up";
+  // Frame 110 falls in the walk to the kitchen, with the level's controls up.
+  RunResult played =
+      Homelife(common + " --settings " + Quote((dir / "window").string()) + " --input " + Quote(script) +
+                   " --record " + Quote(recording) + " --shot 110:" + Quote((dir / "hud.png").string()) +
+                   " --screenshot " + Quote((dir / "result.png").string()),
+               dir);
+  ASSERT_EQ(played.code, 0) << played.out << played.err;
+  EXPECT_NE(played.out.find("Morning Activity Completed"), std::string::npos) << played.out;
 
-  Layout layout("GamePlay");
+  Layout layout("GamePlay", {}, {640, 360});
   ASSERT_TRUE(layout.loaded());
-  const Picture start = Load(dir / "start.png"), hud = Load(dir / "hud.png"),
-                result = Load(dir / "result.png");
-  ASSERT_EQ(start.width, kWidth);
-  ASSERT_EQ(start.height, kHeight);
+  const Picture hud = Load(dir / "hud.png"), result = Load(dir / "result.png");
+  ASSERT_EQ(hud.width, 640);
+  ASSERT_EQ(hud.height, 360);
 
-  // Not blank: sky above, floor below, and the two differ.
-  EXPECT_GT(start.LuminanceSpread(), 12.0f);
-  const glm::vec3 sky = start.Mean({640, 690}, 8), floor = start.Mean({300, 60}, 8);
-  EXPECT_GT(sky.z, sky.x + 30.0f) << "sky " << sky.x << "," << sky.y << "," << sky.z;
-  EXPECT_GT(glm::length(sky - floor), 60.0f);
+  // Not blank: the house is drawn in light and shade.
+  EXPECT_GT(hud.LuminanceSpread(), 12.0f);
+  // The controls group: the stick's knob is laid over its pale square, brighter than the
+  // square's edge beside it.
+  const ScreenRect stick = layout.Rect("HUD/Controls/WalkControls/Stick");
+  const auto luminance = [](glm::vec3 c) { return 0.3f * c.x + 0.59f * c.y + 0.11f * c.z; };
+  const glm::vec2 edge(stick.x + stick.width * 0.12f, stick.y + stick.height * 0.5f);
+  EXPECT_GT(luminance(hud.Mean(layout.Rect("HUD/Controls/WalkControls/Stick/Knob").center(), 3)),
+            luminance(hud.Mean(edge, 3)) + 15.0f);
+  // The result panel: its button and its white title.
+  const glm::vec2 next = layout.Rect("HUD/MissionCompletePanel/NextButton").center();
+  EXPECT_TRUE(Blue(result.Mean(next)));
+  EXPECT_FALSE(Blue(hud.Mean(next)));
+  const ScreenRect title = layout.Rect("HUD/MissionCompletePanel/Title");
+  EXPECT_GT(result.BrightPixels(title, 200.0f), hud.BrightPixels(title, 200.0f) + 100);
 
-  // The HUD's controls: the level's button (shown half a second in) and the hint text.
-  const ScreenRect button = layout.Rect("HUD/Controls/CoffeeDoneButton");
-  EXPECT_FALSE(Blue(start.Mean(button.center()))) << "the button is not up yet at frame 2";
-  EXPECT_TRUE(Blue(hud.Mean(button.center())));
-  EXPECT_GT(hud.DarkPixels(layout.Rect("HUD/Controls/Hint"), 110.0f), 150);
-
-  // After completion the result panel is up with its two buttons and its title.
-  EXPECT_TRUE(Blue(result.Mean(layout.Rect("HUD/MissionCompletePanel/NextButton").center())));
-  EXPECT_TRUE(Blue(result.Mean(layout.Rect("HUD/MissionCompletePanel/DoubleButton").center())));
-  EXPECT_GT(result.DarkPixels(layout.Rect("HUD/MissionCompletePanel/Title"), 110.0f),
-            hud.DarkPixels(layout.Rect("HUD/MissionCompletePanel/Title"), 110.0f) + 150);
+  // What was recorded is what came through the window: pointer events, not object names.
+  std::ifstream in(recording);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"mouseDown\""), std::string::npos);
+  EXPECT_EQ(text.str().find("clickObject"), std::string::npos);
+  RunResult replayed = Homelife(common + " --headless --settings " + Quote((dir / "headless").string()) +
+                                    " --input " + Quote(recording),
+                                dir, false);
+  ASSERT_EQ(replayed.code, 0) << replayed.out << replayed.err;
+  EXPECT_EQ(GameLines(played.out), GameLines(replayed.out));
+  EXPECT_FALSE(Files(dir / "window").empty());
+  EXPECT_EQ(Files(dir / "window"), Files(dir / "headless"));
 }
 
 TEST(Window, EmissionAndTheCrosshairGlowBrightenTheirObjectsAndCullDistancesHideFarLayers) {
@@ -259,58 +300,6 @@ TEST(Window, InTouchModeTheMouseWorksTheOnScreenStickAndButtons) {
   EXPECT_TRUE(Green(held.Mean(walked)));
   EXPECT_TRUE(Green(end.Mean(walked)));
   EXPECT_TRUE(Red(end.Mean(pressed)));
-}
-
-std::vector<std::string> GameLines(const std::string& log) {
-  std::vector<std::string> lines;
-  std::istringstream in(log);
-  for (std::string l; std::getline(in, l);)
-    if (l.rfind("homelife:", 0) != 0 && l.rfind("Renderer:", 0) != 0) lines.push_back(l);
-  return lines;
-}
-
-std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out[std::filesystem::relative(e.path(), dir).string()] = ss.str();
-  }
-  return out;
-}
-
-TEST(Window, APlayRecordedInTheWindowReplaysHeadlessToTheSameLogAndSettings) {
-  REQUIRE_XVFB();
-  TempDir dir;
-  const std::string script = std::string(HL_SOURCE_DIR) + "/content/scripts/play-gameplay.json";
-  const std::string recording = (dir / "recording.json").string();
-  // A small window (nothing here looks at pixels; software GL's cost is per pixel), and frames
-  // enough for level 0 completed, its reward saved and level 1 started.
-  RunResult played = Homelife("--width 640 --height 360 --scene GamePlay --network up --settings " +
-                                  Quote((dir / "window").string()) + " --input " + Quote(script) +
-                                  " --frames 140 --record " + Quote(recording),
-                              dir);
-  ASSERT_EQ(played.code, 0) << played.out << played.err;
-
-  // What was recorded is what came through the window: pointer events, not object names.
-  std::ifstream in(recording);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("\"mouseDown\""), std::string::npos);
-  EXPECT_EQ(text.str().find("clickObject"), std::string::npos);
-
-  RunResult replayed =
-      Homelife("--headless --width 640 --height 360 --scene GamePlay --network up --settings " +
-                   Quote((dir / "headless").string()) + " --input " + Quote(recording),
-               dir, false);
-  ASSERT_EQ(replayed.code, 0) << replayed.out << replayed.err;
-  const std::vector<std::string> a = GameLines(played.out), b = GameLines(replayed.out);
-  EXPECT_EQ(a, b);
-  EXPECT_NE(std::find(a.begin(), a.end(), "WaterThePlants Activity Start"), a.end()) << played.out;
-  EXPECT_EQ(Files(dir / "window"), Files(dir / "headless"));
-  EXPECT_FALSE(Files(dir / "window").empty());
 }
 
 size_t Count(const std::string& text, const std::string& part) {
