@@ -33,7 +33,9 @@ class InputRecorder {
   void Screen(uint64_t frame, int width, int height);
   void Mode(uint64_t frame, const std::string& mode) { Add(frame, "mode", mode); }
   // The touch-input kit's virtual axes and buttons, as scripts set them.
-  void Axis(uint64_t frame, const std::string& name, float value) { Add(frame, "axis", Entry{{name, value}}); }
+  void Axis(uint64_t frame, const std::string& name, float value) {
+    Add(frame, "axis", Entry{{name, value}});
+  }
   void ButtonDown(uint64_t frame, const std::string& name) { Add(frame, "buttonDown", name); }
   void ButtonUp(uint64_t frame, const std::string& name) { Add(frame, "buttonUp", name); }
   void Comment(uint64_t frame, const std::string& text) { Add(frame, "comment", text); }
