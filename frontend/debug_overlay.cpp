@@ -139,11 +139,11 @@ void DebugOverlay::Draw(const RenderStats& scene, int uiDrawCalls) {
   if (ImGui::CollapsingHeader("Hub tick lists")) {
     if (const GameManager* hub = engine_.FindFirst<GameManager>()) {
       ImGui::Text("tick: %zu", hub->m_TickUpdate.size());
-      for (const Callback& c : hub->m_TickUpdate.entries())
-        if (const Component* t = c.target.get()) ImGui::BulletText("%s", t->gameObject().path().c_str());
+      hub->m_TickUpdate.ForEachTarget(
+          [](const Component& t) { ImGui::BulletText("%s", t.gameObject().path().c_str()); });
       ImGui::Text("fixed tick: %zu", hub->m_FixedTickUpdate.size());
-      for (const Callback& c : hub->m_FixedTickUpdate.entries())
-        if (const Component* t = c.target.get()) ImGui::BulletText("%s", t->gameObject().path().c_str());
+      hub->m_FixedTickUpdate.ForEachTarget(
+          [](const Component& t) { ImGui::BulletText("%s", t.gameObject().path().c_str()); });
     } else {
       ImGui::TextUnformatted("no hub in this scene");
     }
