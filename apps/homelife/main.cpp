@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     script = hl::InputScript::Load(input, error);
     if (!script) {
       app::Problem(kTool, error);
-      return app::kExitFailed;
+      return app::kExitBadCommand;  // the script is part of the command, as for homelife-run
     }
   }
   std::vector<hl::Screenshot> screenshots;
