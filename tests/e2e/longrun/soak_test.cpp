@@ -11,7 +11,8 @@
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// GCC ships the sanitizer runtime without its headers: the one call we need, declared here.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace hl::longrun {
