@@ -46,8 +46,8 @@ TEST(Soak, EveryLevelOverAndOverWithoutErrorsOrGrowth) {
     }
     if (rounds == 0) afterFirstRound = LiveBytes();
     const auto wall = std::chrono::steady_clock::now() - start;
-    if (wallSeconds > 0 && wall > std::chrono::seconds(wallSeconds)) break;
-    if (played >= gameSeconds && rounds >= 1) break;
+    if (wallSeconds > 0 && wall > std::chrono::seconds(wallSeconds) && rounds >= 1) break;
+    if (gameSeconds > 0 && played >= gameSeconds && rounds >= 1) break;
   }
   const size_t atEnd = LiveBytes();
   const double growth = (static_cast<double>(atEnd) - static_cast<double>(afterFirstRound)) / afterFirstRound;
