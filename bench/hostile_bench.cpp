@@ -24,12 +24,13 @@ int main(int argc, char** argv) {
       PrepareHostileCase(c, dir.path() / "case");
       const auto start = std::chrono::steady_clock::now();
       LoadHostileCase(c, dir.path() / "case");
-      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      best = std::min(
+          best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (all) std::fprintf(stderr, "  %-36s %8.1f ms\n", c.name.c_str(), best);
     if (best > slowest) slowest = best, slowestName = c.name;
   }
-  std::printf("hostile files: the slowest of %zu refused (%s)\t%.3g\tms\t<= 1000 ms\t%s\n", HostileCorpus().size(),
-              slowestName.c_str(), slowest, slowest <= 1000 ? "ok" : "MISS");
+  std::printf("hostile files: the slowest of %zu refused (%s)\t%.3g\tms\t<= 1000 ms\t%s\n",
+              HostileCorpus().size(), slowestName.c_str(), slowest, slowest <= 1000 ? "ok" : "MISS");
   return 0;
 }

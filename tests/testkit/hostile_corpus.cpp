@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace hl::test {
@@ -39,8 +40,11 @@ std::string OneObject(const std::string& members) {
 }
 std::string Settings(const std::string& values) { return "{\"format\": 1, \"values\": {" + values + "}}"; }
 
+size_t gMany = 99999;
+
 std::vector<HostileCase> Build() {
-  static constexpr size_t kMany = 99999;  // under the per-array limit, so each element is read
+  // Under the per-array limit, so each element is read (the full corpus: 99999).
+  const size_t kMany = gMany;
   std::vector<HostileCase> c;
   const std::string deep = std::string(100000, '[');
   // 50 lists of 80000 zeros: a file just under the 8 MiB limit whose tree would have 4 million
@@ -77,7 +81,7 @@ std::vector<HostileCase> Build() {
                HostileCase::File, "does not fit in a float"});
   c.push_back({"scene dangling references", R::Scene,
                [=] {
-                 return std::string(Scene(List(20000, [](size_t i) {
+                 return std::string(Scene(List(kMany / 5, [=](size_t i) {
                    return fmt::format(
                        "{{\"id\": \"o{}\", \"name\": \"O\", \"components\": [{{\"type\": \"Joystick\", "
                        "\"handle\": {{\"ref\": \"missing{}\"}}}}]}}",
@@ -87,8 +91,8 @@ std::vector<HostileCase> Build() {
                HostileCase::File, "unknown reference \"missing0\""});
   c.push_back({"scene duplicate ids", R::Scene,
                [=] {
-                 return std::string(Scene(
-                     List(20000, [](size_t) { return std::string("{\"id\": \"same\", \"name\": \"O\"}"); })));
+                 return std::string(Scene(List(
+                     kMany / 5, [](size_t) { return std::string("{\"id\": \"same\", \"name\": \"O\"}"); })));
                },
                HostileCase::File, "duplicate id \"same\""});
   c.push_back({"scene duplicate keys", R::Scene,
@@ -110,7 +114,7 @@ std::vector<HostileCase> Build() {
        [=] {
          return std::string(OneObject(
              ", \"components\": [{\"type\": \"Button\", \"onClick\": " +
-             List(50000,
+             List(kMany / 2,
                   [](size_t) {
                     return "{\"target\": \"a\", \"component\": \"SceneObject\", \"call\": \"SetActive\", "
                            "\"arg\": {\"text\": \"yes\"}}";
@@ -118,9 +122,9 @@ std::vector<HostileCase> Build() {
              "}]"));
        },
        HostileCase::File, "SetActive"});
-  c.push_back({"scene 100k names", R::Scene,
+  c.push_back({"scene many names", R::Scene,
                [=] {
-                 return std::string(Scene(List(20000, [](size_t i) {
+                 return std::string(Scene(List(kMany / 5, [=](size_t i) {
                    return fmt::format(
                        "{{\"id\": \"o{}\", \"name\": \"O\", \"components\": {}}}", i,
                        List(5, [i](size_t k) { return fmt::format("{{\"type\": \"Nope{}_{}\"}}", i, k); }));
@@ -142,10 +146,10 @@ std::vector<HostileCase> Build() {
       {"scene folder", R::Scene, [=] { return std::string(""); }, HostileCase::Folder, "not a regular file"});
 
   // ---- the settings file ----
-  c.push_back({"settings 500k keys", R::Settings,
-               [] {
+  c.push_back({"settings many keys", R::Settings,
+               [=] {
                  std::string keys;
-                 for (size_t i = 0; i < 500000; ++i)
+                 for (size_t i = 0, n = std::max<size_t>(kMany * 5, SettingsStore::kMaxKeys + 1); i < n; ++i)
                    keys += fmt::format("{}\"k{}\": {{\"int\": 1}}", i ? "," : "", i);
                  return Settings(keys);
                },
@@ -175,43 +179,44 @@ std::vector<HostileCase> Build() {
                "not a regular file"});
 
   // ---- assets ----
-  c.push_back({"controller 100k states", R::Controller,
+  c.push_back({"controller many states", R::Controller,
                [=] {
                  return std::string("{\"layers\": [{\"name\": \"Base\", \"states\": " +
                                     List(kMany,
-                                         [](size_t i) {
+                                         [=](size_t i) {
                                            return fmt::format("{{\"name\": \"S{}\", \"speed\": {}}}", i,
                                                               i + 1 < kMany ? "1" : "\"fast\"");
                                          }) +
                                     "}]}");
                },
-               HostileCase::File, "/layers/0/states/99998/speed: expected a number"});
+               HostileCase::File, fmt::format("/layers/0/states/{}/speed: expected a number", kMany - 1)});
   c.push_back(
-      {"controller 100k bad transitions", R::Controller,
+      {"controller many bad transitions", R::Controller,
        [=] {
          return std::string(
              "{\"layers\": [{\"name\": \"Base\", \"states\": " +
-             List(50000, [](size_t i) { return fmt::format("{{\"name\": \"S{}\"}}", i); }) +
+             List(kMany / 2, [=](size_t i) { return fmt::format("{{\"name\": \"S{}\"}}", i); }) +
              ", \"transitions\": " +
              List(kMany, [](size_t) { return std::string("{\"from\": \"S0\", \"to\": \"Nowhere\"}"); }) +
              "}]}");
        },
        HostileCase::File, "unknown state \"Nowhere\""});
-  c.push_back({"controller 60k layers", R::Controller,
+  c.push_back({"controller many layers", R::Controller,
                [=] {
                  return std::string(
                      "{\"layers\": " +
-                     List(60000,
-                          [](size_t i) {
+                     List(kMany * 3 / 5,
+                          [=](size_t i) {
                             return fmt::format(
                                 "{{\"name\": \"L{}\", \"weight\": {}, \"states\": [{{\"name\": \"S\"}}]}}", i,
-                                i + 1 < 60000 ? 1 : 2);
+                                i + 1 < kMany * 3 / 5 ? 1 : 2);
                           }) +
                      "}");
                },
-               HostileCase::File, "/layers/59999/weight: 2 is out of range 0..1"});
+               HostileCase::File,
+               fmt::format("/layers/{}/weight: 2 is out of range 0..1", kMany * 3 / 5 - 1)});
   c.push_back(
-      {"clip 100k bad events", R::Clip,
+      {"clip many bad events", R::Clip,
        [=] {
          return std::string(
              "{\"length\": 1, \"events\": " +
@@ -221,20 +226,20 @@ std::vector<HostileCase> Build() {
        HostileCase::File, "NoSuchCall"});
   c.push_back({"clip 1e400", R::Clip, [=] { return std::string("{\"length\": 1e400}"); }, HostileCase::File,
                "too large to be read"});
-  c.push_back({"timeline 100k tracks", R::Timeline,
+  c.push_back({"timeline many tracks", R::Timeline,
                [=] {
                  return std::string(
                      "{\"tracks\": " +
                      List(kMany,
-                          [](size_t i) {
+                          [=](size_t i) {
                             return fmt::format(
                                 "{{\"name\": \"T{}\", \"kind\": \"activation\", \"clips\": {}}}", i,
                                 i + 1 < kMany ? "[]" : "3");
                           }) +
                      "}");
                },
-               HostileCase::File, "/tracks/99998/clips: expected an array"});
-  c.push_back({"timeline 100k bad markers", R::Timeline,
+               HostileCase::File, fmt::format("/tracks/{}/clips: expected an array", kMany - 1)});
+  c.push_back({"timeline many bad markers", R::Timeline,
                [=] {
                  return std::string("{\"tracks\": [{\"name\": \"T\", \"kind\": \"signal\", \"markers\": " +
                                     List(kMany,
@@ -245,7 +250,7 @@ std::vector<HostileCase> Build() {
                                     "}]}");
                },
                HostileCase::File, "unknown component type \"Nope\""});
-  c.push_back({"material 100k bad colours", R::Material,
+  c.push_back({"material many bad colours", R::Material,
                [=] {
                  return std::string("{\"colors\": {" + [&] {
                    std::string s;
@@ -259,7 +264,7 @@ std::vector<HostileCase> Build() {
                HostileCase::File, "does not fit in a float"});
   c.push_back({"audio clip FIFO", R::AudioClip, [=] { return std::string(""); }, HostileCase::Fifo,
                "not a regular file"});
-  c.push_back({"avatar 100k bones", R::Avatar,
+  c.push_back({"avatar many bones", R::Avatar,
                [=] {
                  return std::string(
                      "{\"bones\": " + List(kMany, [](size_t) { return std::string("\"Hips\""); }) + "}");
@@ -272,7 +277,7 @@ std::vector<HostileCase> Build() {
   c.push_back({"script 2^63 frame", R::InputScript,
                [=] { return std::string("[{\"frame\": 9223372036854775808}]"); }, HostileCase::File,
                "is outside 1..9007199254740992"});
-  c.push_back({"script 100k keys", R::InputScript,
+  c.push_back({"script many keys", R::InputScript,
                [=] {
                  return std::string("[{\"frame\": 1" + [&] {
                    std::string s;
@@ -304,6 +309,8 @@ HostileOutcome FromProblems(const Problems& p, bool built) {
 }
 
 }  // namespace
+
+void SetHostileCorpusScale(size_t many) { gMany = many; }
 
 const std::vector<HostileCase>& HostileCorpus() {
   static const std::vector<HostileCase> corpus = Build();

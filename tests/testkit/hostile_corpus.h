@@ -33,6 +33,9 @@ struct HostileCase {
 
 // Every case, built in memory (the large ones are generated, not committed).
 const std::vector<HostileCase>& HostileCorpus();
+// Elements of the long lists ("many names", "many tracks", ...); set before the texts are
+// made. 99999 by default, as bench/hostile_bench runs it; the suite runs a fifth of that.
+void SetHostileCorpusScale(size_t many);
 
 struct HostileOutcome {
   bool refused = false;   // nothing was built / the settings file was set aside or left

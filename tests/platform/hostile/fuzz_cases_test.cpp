@@ -45,7 +45,8 @@ const std::map<std::string, Replay>& Replays() {
        [](const std::string& b) {
          std::string reason;
          auto v = SettingsStore::ParseText(b, reason);
-         return v ? SettingsStore::ParseText(SettingsStore::EncodeText(*v), reason).has_value() : !reason.empty();
+         return v ? SettingsStore::ParseText(SettingsStore::EncodeText(*v), reason).has_value()
+                  : !reason.empty();
        }},
       {"controller_fuzz", Asset(ParseAnimatorController)},
       {"clip_fuzz", Asset(ParseAnimationClip)},

@@ -73,6 +73,15 @@ using ::testing::HasSubstr;
 
 constexpr size_t kPeakBound = 64u << 20;
 
+// The suite reads the long lists at a fifth of the bench's length: the same paths, a fifth of
+// the time (HL_HOSTILE_MANY=99999 runs the full corpus). Limits and the long-array case stay
+// at full size.
+const bool kScaled = [] {
+  const char* many = std::getenv("HL_HOSTILE_MANY");
+  SetHostileCorpusScale(many && *many ? std::strtoul(many, nullptr, 10) : 20000);
+  return true;
+}();
+
 class HostileCorpusTest : public ::testing::TestWithParam<size_t> {};
 
 // One case per test, so ctest spreads them over its jobs.
