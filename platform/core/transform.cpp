@@ -37,6 +37,8 @@ void Transform::MarkSubtreeDirty() {
 }
 
 void Transform::UpdateWorld() const {
+  // The parent first, so that nothing computed here waits across the call.
+  if (parent_ && parent_->worldDirty_) parent_->UpdateWorld();
   // Translation, rotation and scale, built directly rather than as a product of three.
   glm::mat4 local = glm::mat4_cast(localRotation_);
   local[0] *= localScale_.x;
@@ -44,7 +46,7 @@ void Transform::UpdateWorld() const {
   local[2] *= localScale_.z;
   local[3] = glm::vec4(localPosition_, 1.0f);
   if (parent_) {
-    world_ = AffineProduct(parent_->World(), local);
+    world_ = AffineProduct(parent_->world_, local);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
   } else {
     world_ = local;

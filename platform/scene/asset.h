@@ -5,6 +5,8 @@
 #include "platform/core/field_codec.h"
 #include "platform/scene/assets.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 
@@ -34,7 +36,7 @@ template <class T>
 struct FieldCodec<Asset<T>> {
   static Json Schema() {
     return {{"type", {"string", "null"}},
-            {"description", std::string("name of an asset (") + T::kAssetKind + "), or null"}};
+            {"description", fmt::format("name of an asset ({}), or null", T::kAssetKind)}};
   }
   static void Read(const Json& j, Asset<T>& out, FieldContext& ctx) {
     out = Asset<T>();

@@ -42,7 +42,7 @@ std::string Cell(std::string s) {
   return out;
 }
 
-std::string Code(const std::string& s) { return s.empty() ? "" : "`" + Cell(s) + "`"; }
+std::string Code(const std::string& s) { return s.empty() ? "" : fmt::format("`{}`", Cell(s)); }
 
 std::string DefaultText(Json def) {
   if (def.is_null()) return "";

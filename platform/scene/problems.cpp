@@ -8,7 +8,7 @@ namespace hl {
 
 std::string Problem::ToString() const {
   std::string out = file;
-  if (line > 0) out += ":" + std::to_string(line);
+  if (line > 0) out += fmt::format(":{}", line);
   auto add = [&out](const std::string& part) {
     if (part.empty()) return;
     if (!out.empty()) out += ": ";

@@ -6,6 +6,9 @@
 
 namespace hl {
 
+// Out of line: GCC 12 at -O3 warns falsely about a short literal assigned where it can see it.
+void Text::setText(std::string_view text) { text_.assign(text.data(), text.size()); }
+
 void Text::setFontSize(int size) {
   if (size < 1 || size > kMaxFontSize) {
     LogErrorf("Text on '{}': font size {} is outside 1..{}; keeping {}", gameObject().path(), size,

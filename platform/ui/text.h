@@ -32,7 +32,7 @@ class Text final : public Graphic {
 
   const std::string& text() const { return text_; }
   // Assigned in place: a label rewritten every frame keeps its buffer.
-  void setText(std::string_view text) { text_.assign(text.data(), text.size()); }
+  void setText(std::string_view text);
   int fontSize() const { return fontSize_; }
   // 1..kMaxFontSize; other sizes are refused with an error line.
   void setFontSize(int size);
