@@ -6,6 +6,7 @@
 #include "game/ads/adds_calling.h"
 #include "game/ads/admob_script.h"
 #include "game/ads/interstitial_ad_test.h"
+#include "game/ads/show_indie_ads.h"
 #include "game/ads/video_ads_helper.h"
 #include "game/core/game_manager.h"
 #include "platform/ads/ad_service.h"
@@ -14,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/settings/settings_store.h"
+#include "platform/ui/immediate_gui.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
@@ -385,6 +387,95 @@ TEST_F(AdFacadeTest, HubHooksLogAndSurviveAFailingFacade) {
   EXPECT_THAT(log_.texts(),
               ElementsAre("ShowingAdd", "ShowingRewardedVideo", "Rewarded ad logged impression."));
   EXPECT_THAT(shown, ElementsAre("interstitial:interstitial", "fallback:rewarded"));
+}
+
+// A press of the mouse at a point given from the top of the screen, as GUI panels are laid out.
+void PressGuiAt(Input& input, float x, float yFromTop) {
+  input.MoveMouse({x, static_cast<float>(Input::screenHeight()) - yFromTop});
+  input.PressMouse(0);
+}
+
+TEST_F(AdFacadeTest, TheTestPanelsButtonsEachAskTheirNetworkDirectly) {
+  Input& input = *engine().system<Input>();
+  input.SetScreenSize(1280, 1600);  // the whole column on screen
+  BuildScene();
+  SceneObject::Create("Panel")->AddComponent<ShowIndieAds>();
+  Frames(1);
+  const std::vector<ImmediateGui::Command>& drawn = ImmediateGui::Get().commands();
+  ASSERT_EQ(drawn.size(), 9u);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i].kind, ImmediateGui::Kind::Button);
+    const GuiRect& r = drawn[i].rect;
+    EXPECT_EQ(glm::vec4(r.x, r.y, r.width, r.height),
+              glm::vec4(700, 300 + 150 * static_cast<float>(i), 500, 70));
+  }
+  struct Case {
+    const char* name;
+    int button;
+    std::set<std::string> ready;
+    std::vector<std::string> shown;  // "house banner" for the house banner
+    AdCall next;                     // a load that must follow on that network ("" for none)
+    const char* network = "";
+  };
+  const Case cases[] = {
+      {"panel banner, then the primary interstitial",
+       0,
+       {"interstitial/interstitial"},
+       {"interstitial:interstitial"}},
+      {"the video service's default zone", 1, {"video/video"}, {"video:video"}},
+      {"the fallback interstitial", 2, {"fallback/interstitial"}, {"fallback:interstitial"}},
+      {"the fallback rewarded video", 3, {"fallback/rewarded"}, {"fallback:rewarded"}},
+      {"the alternate store's rewarded first",
+       4,
+       {"alternate-store/rewarded", "alternate-store/interstitial"},
+       {"alternate-store:rewarded"},
+       {"Load", "rewarded", ""},
+       "alternate-store"},
+      {"then its plain one", 4, {"alternate-store/interstitial"}, {"alternate-store:interstitial"}},
+      {"nothing in the alternate store: no house ad", 4, {}, {}},
+      {"mediation rewarded",
+       5,
+       {"mediation/rewarded"},
+       {"mediation:rewarded"},
+       {"Load", "rewarded", ""},
+       "mediation"},
+      {"mediation rewarded not available", 5, {"video/video"}, {}},
+      {"mediation interstitial, then the next requested",
+       6,
+       {"mediation/interstitial"},
+       {"mediation:interstitial"},
+       {"Load", "interstitial", ""},
+       "mediation"},
+      {"mediation interstitial not ready", 6, {"fallback/interstitial"}, {}},
+      {"top banner and the fallback's bottom banner", 7, {}, {"house banner", "fallback:banner_bottom"}},
+      {"the top banner alone", 8, {}, {"house banner"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (AdNetwork* net : AdService::Get().networks())
+      if (SceneObject* p = net->panel()) hl::Destroy(&p->transform().root()->gameObject());
+    AddsCalling::hidebanners();
+    Settings().SetInt("POP", 1);
+    SetReady(c.ready);
+    PressGuiAt(input, 950, 335 + 150 * static_cast<float>(c.button));
+    Frames(1);
+    input.ReleaseMouse(0);
+    Frames(2);  // the click, then a banner's load
+    if (houseBanner->activeSelf()) shown.insert(shown.begin(), "house banner");
+    EXPECT_THAT(shown, ElementsAreArray(c.shown));
+    if (*c.network) EXPECT_TRUE(Called(*AdService::Get().Find(c.network), c.next));
+    EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+  }
+  // Without the adapters a button says so in one line and the panel goes on.
+  hl::Destroy(SceneObject::Find("Ads"));
+  Frames(1);
+  PressGuiAt(input, 950, 335 + 150 * 2);
+  Frames(1);
+  input.ReleaseMouse(0);
+  Frames(1);
+  EXPECT_THAT(
+      log_.texts(LogLevel::Error),
+      ElementsAre("ShowIndieAds on 'Panel': \"Fallback interstitial\": no InterstitialAdTest is loaded"));
 }
 
 TEST_F(AdFacadeTest, StoreLinksFollowTheAlternateStoreFlag) {
