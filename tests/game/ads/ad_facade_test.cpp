@@ -414,7 +414,7 @@ TEST_F(AdFacadeTest, TheTestPanelsButtonsEachAskTheirNetworkDirectly) {
     int button;
     std::set<std::string> ready;
     std::vector<std::string> shown;  // "house banner" for the house banner
-    AdCall next;                     // a load that must follow on that network ("" for none)
+    AdCall next = {};                // a load that must follow on that network (none when "")
     const char* network = "";
   };
   const Case cases[] = {
@@ -463,7 +463,9 @@ TEST_F(AdFacadeTest, TheTestPanelsButtonsEachAskTheirNetworkDirectly) {
     Frames(2);  // the click, then a banner's load
     if (houseBanner->activeSelf()) shown.insert(shown.begin(), "house banner");
     EXPECT_THAT(shown, ElementsAreArray(c.shown));
-    if (*c.network) EXPECT_TRUE(Called(*AdService::Get().Find(c.network), c.next));
+    if (*c.network) {
+      EXPECT_TRUE(Called(*AdService::Get().Find(c.network), c.next));
+    }
     EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
   }
   // Without the adapters a button says so in one line and the panel goes on.
