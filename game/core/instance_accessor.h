@@ -12,7 +12,11 @@ class InstanceAccessor {
  public:
   static T* Instance() {
     if (T* cached = instance_.get()) return cached;
+    // Nothing was found and nothing has been added since: no need to scan again (at scene
+    // teardown every participant asks once the hub is gone).
+    if (absentAt_ == Engine::findEpoch() && absentAt_ != 0) return nullptr;
     instance_ = Engine::current().FindFirst<T>();
+    absentAt_ = instance_ ? 0 : Engine::findEpoch();
     return instance_.get();
   }
 
@@ -22,6 +26,7 @@ class InstanceAccessor {
     if (!instance_) instance_ = static_cast<T*>(this);
   }
   static inline Ref<T> instance_;
+  static inline uint64_t absentAt_ = 0;
 };
 
 }  // namespace hl

@@ -34,6 +34,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (!services.settings || !services.application)
     throw std::logic_error("the settings store and the application services are not linked in");
   g_engine = this;
+  BumpFindEpoch();
   active_ = std::make_unique<Scene>("Untitled");
   active_->Activate();
   persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
@@ -139,7 +140,10 @@ void Engine::DestroyObject(SceneObject& o) {
   if (o.destroyed()) return;
   if (o.activeInHierarchy_) o.PropagateActive(false);
   std::vector<Transform*> kids = o.transform_.children();
+  o.destroying_ = true;
   for (Transform* t : kids) DestroyObject(t->gameObject());
+  auto& own = o.transform_.children_;  // the children left it in one pass, not one by one
+  own.erase(std::remove_if(own.begin(), own.end(), [](Transform* t) { return t->destroyed(); }), own.end());
   for (auto& c : o.components_) {
     if (c->isBehaviour()) static_cast<Behaviour*>(c.get())->StopAllRoutines();
     if (c->awake_ && !c->destroyedHookRun_ && !c->destroyed()) {
@@ -152,13 +156,16 @@ void Engine::DestroyObject(SceneObject& o) {
   o.MarkDestroyed();
   Scene* scene = o.scene_;
   if (Transform* p = o.transform_.parent_) {
-    auto& list = p->children_;
-    list.erase(std::remove(list.begin(), list.end(), &o.transform_), list.end());
+    if (!p->gameObject().destroying_) {
+      auto& list = p->children_;
+      list.erase(std::remove(list.begin(), list.end(), &o.transform_), list.end());
+    }
     o.transform_.parent_ = nullptr;
     o.transform_.MarkWorldDirty();
-  } else {
+  } else if (!scene->destroyingAll_) {
     scene->RemoveRoot(&o);
   }
+  if (scene->destroyingAll_) return;  // DestroyAll frees the destroyed objects in one pass
   if (auto owned = scene->Release(&o)) QueueFree(std::move(owned));
 }
 
@@ -188,6 +195,7 @@ void Engine::ReplaceActiveScene(std::unique_ptr<Scene> scene) {
   active_->DestroyAll();
   dyingScenes_.push_back(std::move(active_));
   active_ = std::move(scene);
+  BumpFindEpoch();
   active_->Activate();
   for (auto& s : systems_) s->OnSceneActivated(*active_);
 }

@@ -125,6 +125,11 @@ class Engine {
 
   size_t frameListSize(int list) const;
 
+  // Moves whenever a component may have become findable (one was added, a scene replaced the
+  // active one, an engine started): a lookup that found nothing stays valid until it moves.
+  static uint64_t findEpoch() { return findEpoch_; }
+  static void BumpFindEpoch() { ++findEpoch_; }
+
   // A factory per system type, filled by HL_ENGINE_SYSTEM; systems are built in order of
   // `order` when an engine is created.
   struct SystemFactory {
@@ -166,6 +171,7 @@ class Engine {
   uint64_t routineIds_ = 0;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Scene>> dyingScenes_;
+  static inline uint64_t findEpoch_ = 0;
 };
 
 template <class F>

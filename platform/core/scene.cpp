@@ -73,9 +73,24 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 }
 
 void Scene::DestroyAll() {
+  if (destroyingAll_) return;
+  destroyingAll_ = true;
   std::vector<SceneObject*> roots = roots_;
   for (SceneObject* r : roots)
     if (!r->destroyed()) Destroy(r);
+  destroyingAll_ = false;
+  // Objects made by hooks during the teardown stay, as they would after single destroys.
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* o) { return o->destroyed(); }),
+               roots_.end());
+  Engine& engine = Engine::current();
+  size_t w = 0;
+  for (auto& o : objects_) {
+    if (o->destroyed())
+      engine.QueueFree(std::move(o));
+    else
+      objects_[w++] = std::move(o);
+  }
+  objects_.resize(w);
 }
 
 void Scene::AddRoot(SceneObject* o, int index) {

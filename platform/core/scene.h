@@ -56,6 +56,7 @@ class Scene {
   std::string name_;
   std::string path_;
   bool live_ = false;
+  bool destroyingAll_ = false;  // objects leave roots_ and objects_ in one pass at the end
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::vector<Ref<SceneObject>> persistOnActivate_;

@@ -93,6 +93,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> c, const TypeInf
   c->hookMask_ = hookMask;
   Component* raw = c.get();
   components_.push_back(std::move(c));
+  Engine::BumpFindEpoch();
   if (activeInHierarchy_) {
     Engine& engine = Engine::current();
     engine.Wake(*raw);

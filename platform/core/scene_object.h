@@ -88,6 +88,7 @@ class SceneObject final : public Object {
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
+  bool destroying_ = false;  // its children are being destroyed with it
   Scene* scene_ = nullptr;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;

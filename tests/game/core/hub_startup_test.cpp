@@ -80,5 +80,14 @@ TEST_F(HubStartupTest, InstanceAccessorFindsCachesAndForgetsDestroyedOnes) {
   EXPECT_EQ(UIManager::Instance(), second);
 }
 
+TEST_F(HubStartupTest, AnAbsenceFoundBeforeASceneReplacementIsNotKept) {
+  auto next = std::make_unique<Scene>("Next");
+  auto* manager = next->CreateObject("ui")->AddComponent<UIManager>();
+  EXPECT_EQ(UIManager::Instance(), nullptr);  // built, not yet the active scene
+  EXPECT_EQ(UIManager::Instance(), nullptr);
+  engine().ReplaceActiveScene(std::move(next));
+  EXPECT_EQ(UIManager::Instance(), manager);
+}
+
 }  // namespace
 }  // namespace hl

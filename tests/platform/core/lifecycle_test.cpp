@@ -140,6 +140,30 @@ TEST_F(LifecycleTest, DestroyRunsHooksAndEmptiesReferencesAtOnce) {
   EXPECT_THAT(trace, ElementsAre("a.OnDisable", "a.OnDestroy"));
 }
 
+// Makes a new top-level object while its own is destroyed.
+class SpawnsOnDestroy : public Behaviour {
+ public:
+  void OnDestroy() override { SceneObject::Create("late"); }
+};
+
+TEST_F(LifecycleTest, DestroyAllTakesEveryObjectAndKeepsWhatItsHooksMade) {
+  auto* parent = SceneObject::Create("parent");
+  std::vector<Ref<SceneObject>> kids;
+  for (int i = 0; i < 3; ++i) kids.emplace_back(SceneObject::Create("kid", &parent->transform()));
+  Ref<Tracer> tracer = Add(kids[1].get(), "kid");
+  SceneObject::Create("spawner")->AddComponent<SpawnsOnDestroy>();
+  Frames(1);
+  trace.clear();
+  scene().DestroyAll();
+  for (auto& k : kids) EXPECT_FALSE(k);
+  EXPECT_THAT(trace, ElementsAre("kid.OnDisable", "kid.OnDestroy"));
+  ASSERT_EQ(scene().roots().size(), 1u);
+  EXPECT_EQ(scene().roots()[0]->name(), "late");
+  EXPECT_EQ(scene().objectCount(), 1u);
+  Frames(1);
+  EXPECT_EQ(SceneObject::Find("late"), scene().roots()[0]);
+}
+
 TEST_F(LifecycleTest, ExceptionInHookIsOneErrorLineAndFrameGoesOn) {
   auto* o = SceneObject::Create("obj");
   Add(o, "a")->throwInUpdate = true;
