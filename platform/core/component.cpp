@@ -23,9 +23,12 @@ bool Component::isActiveAndEnabled() const {
 
 Behaviour::~Behaviour() {
   // Frames still held here belong to no one else: free them.
-  auto copy = routines_;
-  for (auto h : copy) {
-    if (Engine::exists()) Engine::current().FinishRoutine(h);
+  if (!Engine::exists()) return;
+  Engine& e = Engine::current();
+  while (!routines_.empty()) {
+    auto h = routines_.back();
+    h.promise().running = false;
+    e.FinishRoutine(h);
   }
 }
 
@@ -52,6 +55,7 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
   p.owner = this;
   p.id = e.NextRoutineId();
   RoutineHandle handle(this, p.id);
+  p.ownerIndex = static_cast<int32_t>(routines_.size());
   routines_.push_back(h);
   e.AttachRoutine(h);
   e.ResumeRoutine(h);
@@ -71,9 +75,12 @@ void Behaviour::StopRoutine(const RoutineHandle& handle) {
 }
 
 void Behaviour::StopAllRoutines() {
-  std::vector<std::coroutine_handle<RoutinePromise>> copy = routines_;
+  if (routines_.empty()) return;
   Engine& e = Engine::current();
-  for (auto h : copy) {
+  // From the back: finishing one moves the last entry into its place, which is done already.
+  for (size_t i = routines_.size(); i-- > 0;) {
+    if (i >= routines_.size()) continue;
+    auto h = routines_[i];
     if (h.promise().running)
       h.promise().stopRequested = true;
     else

@@ -12,11 +12,34 @@ Engine* g_engine = nullptr;
 constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double are not exact
 }  // namespace
 
-namespace detail {
-double ScaledTimeNow() { return Engine::current().time().time; }
-double UnscaledTimeNow() { return Engine::current().time().unscaledTime; }
-uint64_t FrameNow() { return Engine::current().time().frameCount; }
-}  // namespace detail
+// ---- routine frames ----------------------------------------------------------------------
+
+namespace {
+constexpr size_t kFrameGrain = 64;
+constexpr size_t kFrameClasses = 32;  // pooled up to 2 KiB; larger frames use the heap
+struct FreeFrame {
+  FreeFrame* next;
+};
+FreeFrame* g_freeFrames[kFrameClasses] = {};
+}  // namespace
+
+void* RoutinePromise::operator new(size_t size) {
+  const size_t c = (size + kFrameGrain - 1) / kFrameGrain;
+  if (c >= kFrameClasses) return ::operator new(size);
+  if (FreeFrame* f = g_freeFrames[c]) {
+    g_freeFrames[c] = f->next;
+    return f;
+  }
+  return ::operator new(c* kFrameGrain);
+}
+
+void RoutinePromise::operator delete(void* frame, size_t size) noexcept {
+  const size_t c = (size + kFrameGrain - 1) / kFrameGrain;
+  if (c >= kFrameClasses) return ::operator delete(frame);
+  auto* f = static_cast<FreeFrame*>(frame);
+  f->next = g_freeFrames[c];
+  g_freeFrames[c] = f;
+}
 
 std::vector<Engine::SystemFactory>& Engine::SystemFactories() {
   static std::vector<SystemFactory> f;
@@ -34,6 +57,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (!services.settings || !services.application)
     throw std::logic_error("the settings store and the application services are not linked in");
   g_engine = this;
+  detail::g_routineClock = {&time_.time, &time_.unscaledTime, &time_.frameCount};
   BumpFindEpoch();
   active_ = std::make_unique<Scene>("Untitled");
   active_->Activate();
@@ -57,6 +81,7 @@ Engine::~Engine() {
   settings_.reset();
   app_.reset();
   g_engine = nullptr;
+  detail::g_routineClock = {};
 }
 
 Engine& Engine::current() {
@@ -273,18 +298,56 @@ void Engine::RunStarts() {
 // ---- routines ---------------------------------------------------------------------------
 
 void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h) {
-  h.promise().engineIndex = static_cast<int32_t>(routines_.size());
-  routines_.push_back(h);
+  auto& p = h.promise();
+  if (freeRoutineSlots_.empty()) {
+    p.engineIndex = static_cast<int32_t>(routineSlots_.size());
+    routineSlots_.push_back({h, p.id});
+  } else {
+    p.engineIndex = freeRoutineSlots_.back();
+    freeRoutineSlots_.pop_back();
+    routineSlots_[static_cast<size_t>(p.engineIndex)] = {h, p.id};
+  }
   ++routineCount_;
+}
+
+void Engine::Unwatch(RoutinePromise& p) {
+  if (p.waitIndex < 0) return;
+  const auto i = static_cast<size_t>(p.waitIndex);
+  const int32_t last = watched_.back();
+  watched_[i] = last;
+  routineSlots_[static_cast<size_t>(last)].handle.promise().waitIndex = static_cast<int32_t>(i);
+  watched_.pop_back();
+  p.waitIndex = -1;
+}
+
+// Files a suspended routine where its wait will find it due.
+void Engine::File(RoutinePromise& p) {
+  switch (p.wait) {
+    case RoutineWait::Seconds:
+    case RoutineWait::Realtime: {
+      auto& heap = timers_[p.wait == RoutineWait::Realtime ? 1 : 0];
+      heap.push_back({p.resumeAt, p.resumeFrame, p.id, p.engineIndex});
+      std::push_heap(heap.begin(), heap.end(), std::greater<>());
+      return;
+    }
+    default:
+      p.waitIndex = static_cast<int32_t>(watched_.size());
+      watched_.push_back(p.engineIndex);
+      return;
+  }
 }
 
 void Engine::ResumeRoutine(std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
+  Unwatch(p);
   p.wait = RoutineWait::None;
   p.running = true;
   h.resume();  // exceptions end in unhandled_exception, then final suspend
   p.running = false;
-  if (h.done() || p.stopRequested) FinishRoutine(h);
+  if (h.done() || p.stopRequested)
+    FinishRoutine(h);
+  else
+    File(p);
 }
 
 void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
@@ -293,61 +356,86 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
     p.stopRequested = true;
     return;
   }
+  Unwatch(p);
+  if (p.wait == RoutineWait::Seconds || p.wait == RoutineWait::Realtime) ++staleTimers_;
   if (p.engineIndex >= 0) {
-    routines_[static_cast<size_t>(p.engineIndex)] = nullptr;
+    routineSlots_[static_cast<size_t>(p.engineIndex)] = {};
+    freeRoutineSlots_.push_back(p.engineIndex);
     p.engineIndex = -1;
-    routinesDirty_ = true;
     --routineCount_;
   }
-  if (Behaviour* owner = p.owner) {
+  if (Behaviour* owner = p.owner; owner && p.ownerIndex >= 0) {
     auto& list = owner->routines_;
-    list.erase(std::remove(list.begin(), list.end(), h), list.end());
+    const auto i = static_cast<size_t>(p.ownerIndex);
+    list[i] = list.back();
+    list[i].promise().ownerIndex = static_cast<int32_t>(i);
+    list.pop_back();
+    p.ownerIndex = -1;
   }
   h.destroy();
 }
 
+bool Engine::RoutineLive(int32_t slot, uint64_t id) const {
+  return slot >= 0 && static_cast<size_t>(slot) < routineSlots_.size() &&
+         routineSlots_[static_cast<size_t>(slot)].id == id && routineSlots_[static_cast<size_t>(slot)].handle;
+}
+
 void Engine::RunRoutines() {
-  const size_t n = routines_.size();
-  for (size_t i = 0; i < n; ++i) {
-    auto h = routines_[i];
-    if (!h) continue;
-    auto& p = h.promise();
-    bool due = false;
-    switch (p.wait) {
-      case RoutineWait::Seconds:
-        due = time_.frameCount >= p.resumeFrame && time_.time + kTimeEpsilon >= p.resumeAt;
-        break;
-      case RoutineWait::Realtime:
-        due = time_.frameCount >= p.resumeFrame && time_.unscaledTime + kTimeEpsilon >= p.resumeAt;
-        break;
-      case RoutineWait::Frames:
-        due = time_.frameCount >= p.resumeFrame;
-        break;
-      case RoutineWait::Until:
-        if (time_.frameCount >= p.resumeFrame) {
-          bool ok = false;
-          Guard(p.owner, "routine condition", [&] { ok = p.cond(p.condContext); });
-          due = ok;
-        }
-        break;
-      case RoutineWait::Routine:
-        due = !RoutineHandle(p.awaitedOwner.get(), p.awaitedId).running();
-        break;
-      case RoutineWait::None:
-        due = true;
-        break;
-    }
-    if (due) ResumeRoutine(h);
+  // Gather what is due (timers not yet due are not touched), then resume in start order, as
+  // one pass over every routine would. Routines started during the pass wait for the next.
+  due_.clear();
+  for (int32_t slot : watched_) {
+    const auto& p = routineSlots_[static_cast<size_t>(slot)].handle.promise();
+    if (p.wait != RoutineWait::Routine && p.wait != RoutineWait::None && time_.frameCount < p.resumeFrame)
+      continue;
+    due_.push_back({p.id, slot});
   }
-  if (routinesDirty_) {
-    size_t w = 0;
-    for (size_t r = 0; r < routines_.size(); ++r) {
-      if (!routines_[r]) continue;
-      routines_[r].promise().engineIndex = static_cast<int32_t>(w);
-      routines_[w++] = routines_[r];
+  for (int k = 0; k < 2; ++k) {
+    auto& heap = timers_[k];
+    const double now = (k == 0 ? time_.time : time_.unscaledTime) + kTimeEpsilon;
+    deferred_.clear();
+    while (!heap.empty() && heap.front().at <= now) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+      RoutineTimer t = heap.back();
+      heap.pop_back();
+      if (!RoutineLive(t.slot, t.id)) {
+        if (staleTimers_ > 0) --staleTimers_;
+        continue;
+      }
+      if (time_.frameCount < t.frame)
+        deferred_.push_back(t);
+      else
+        due_.push_back({t.id, t.slot});
     }
-    routines_.resize(w);
-    routinesDirty_ = false;
+    for (const RoutineTimer& t : deferred_) {
+      heap.push_back(t);
+      std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+  }
+  std::sort(due_.begin(), due_.end());
+  for (const auto& [id, slot] : due_) {
+    if (!RoutineLive(slot, id)) continue;  // stopped by one resumed before it
+    auto h = routineSlots_[static_cast<size_t>(slot)].handle;
+    auto& p = h.promise();
+    bool ready = true;
+    if (p.wait == RoutineWait::Until) {
+      ready = false;
+      Guard(p.owner, "routine condition", [&] { ready = p.cond(p.condContext); });
+      if (!RoutineLive(slot, id)) continue;
+    } else if (p.wait == RoutineWait::Routine) {
+      ready = !RoutineHandle(p.awaitedOwner.get(), p.awaitedId).running();
+    }
+    if (ready) ResumeRoutine(h);
+  }
+  // Timers of stopped routines linger in the heaps until due; drop them once they dominate.
+  if (staleTimers_ > 64 && staleTimers_ > routineCount_) {
+    for (auto& heap : timers_) {
+      heap.erase(std::remove_if(heap.begin(), heap.end(),
+                                [&](const RoutineTimer& t) { return !RoutineLive(t.slot, t.id); }),
+                 heap.end());
+      std::make_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+    staleTimers_ = 0;
   }
 }
 

@@ -118,6 +118,8 @@ class Engine {
   void AttachRoutine(std::coroutine_handle<RoutinePromise> h);
   void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
+  // Whether the routine table's slot still holds the routine with this id.
+  bool RoutineLive(int32_t slot, uint64_t id) const;
   size_t runningRoutineCount() const { return routineCount_; }
   // The routines alive now (entries may be finished ones not yet swept: check done()).
   const std::vector<std::coroutine_handle<RoutinePromise>>& routines() const { return routines_; }
@@ -153,6 +155,8 @@ class Engine {
   void RunList(int list, const char* hook, void (Component::*fn)());
   void RunStarts();
   void RunRoutines();
+  void File(RoutinePromise& p);
+  void Unwatch(RoutinePromise& p);
   void FreeDestroyed();
 
   EngineOptions options_;
@@ -165,9 +169,25 @@ class Engine {
   std::vector<Behaviour*> lists_[kListCount];
   bool listDirty_[kListCount] = {};
   std::vector<Ref<Behaviour>> startQueue_;
-  std::vector<std::coroutine_handle<RoutinePromise>> routines_;
+  struct RoutineSlot {
+    std::coroutine_handle<RoutinePromise> handle;
+    uint64_t id = 0;
+  };
+  struct RoutineTimer {
+    double at;
+    uint64_t frame;
+    uint64_t id;
+    int32_t slot;
+    bool operator>(const RoutineTimer& o) const { return at != o.at ? at > o.at : id > o.id; }
+  };
+  std::vector<RoutineSlot> routineSlots_;
+  std::vector<int32_t> freeRoutineSlots_;
+  std::vector<int32_t> watched_;                   // waiting on frames, a condition or another routine
+  std::vector<RoutineTimer> timers_[2];            // min-heaps of due times: scaled, unscaled
+  std::vector<std::pair<uint64_t, int32_t>> due_;  // scratch of a pass: (id, slot)
+  std::vector<RoutineTimer> deferred_;             // scratch: time reached, frame not yet
+  size_t staleTimers_ = 0;
   size_t routineCount_ = 0;
-  bool routinesDirty_ = false;
   uint64_t routineIds_ = 0;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Scene>> dyingScenes_;

@@ -2,7 +2,9 @@
 // Timed routines on C++20 coroutines. A routine function returns `Routine` and is started
 // on a behaviour:  StartRoutine(Blink(0.5f));
 //   Routine Blink(float t) { while (true) { co_await WaitForSeconds(t); Toggle(); } }
-// Waits store their state in the promise: nothing is allocated per wait.
+// Waits store their state in the promise and the engine files each waiting routine where it is
+// due (a next-frame list, a timer heap); frames come from a pool: nothing is allocated per
+// wait, nor per start once the pool is warm.
 // GCC 12 mishandles some temporaries inside co_await expressions: await a plain awaiter
 // (WaitForSeconds{...}) rather than a larger expression that builds temporaries.
 #include "platform/core/component.h"
@@ -28,7 +30,13 @@ struct RoutinePromise {
   Ref<Behaviour> awaitedOwner;
   bool running = false;  // inside resume()
   bool stopRequested = false;
-  int32_t engineIndex = -1;
+  int32_t engineIndex = -1;  // slot in the engine's routine table
+  int32_t ownerIndex = -1;   // position in the owner's list
+  int32_t waitIndex = -1;    // position in the engine's per-frame watch list, while there
+
+  // Frames come from size-class free lists, reused for the life of the process.
+  static void* operator new(size_t size);
+  static void operator delete(void* frame, size_t size) noexcept;
 
   Routine get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
@@ -106,9 +114,16 @@ inline Routine RoutinePromise::get_return_object() {
 }
 
 namespace detail {
-double ScaledTimeNow();
-double UnscaledTimeNow();
-uint64_t FrameNow();
+// The running engine's clock, read inline by the waits (set while an engine exists).
+struct RoutineClock {
+  const double* time = nullptr;
+  const double* unscaledTime = nullptr;
+  const uint64_t* frame = nullptr;
+};
+inline RoutineClock g_routineClock;
+inline double ScaledTimeNow() { return *g_routineClock.time; }
+inline double UnscaledTimeNow() { return *g_routineClock.unscaledTime; }
+inline uint64_t FrameNow() { return *g_routineClock.frame; }
 }  // namespace detail
 
 // Waits this many seconds of scaled time; always at least one frame (0 means one frame).

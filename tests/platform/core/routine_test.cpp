@@ -105,6 +105,17 @@ TEST_F(RoutineTest, StopOneStopAllAndDeactivationEndThemAndFreeTheirFrames) {
   EXPECT_EQ(engine().runningRoutineCount(), 0u);
 }
 
+TEST_F(RoutineTest, DueRoutinesResumeInStartOrderAndAStoppedTimerWakesNothing) {
+  RoutineHandle late = r->StartRoutine(r->Seconds(0.05f));  // due at frame 3
+  r->StartRoutine(r->Frames(3));
+  r->StopRoutine(late);
+  r->StartRoutine(r->Seconds(0.05f));  // may take the stopped one's place
+  r->steps.clear();
+  Frames(3);
+  EXPECT_THAT(r->steps, ElementsAre("frame", "frame", "after 3"));
+  EXPECT_EQ(engine().runningRoutineCount(), 0u);
+}
+
 TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutines) {
   r->StartRoutine(r->Forever());
   Destroy(&r->gameObject());
