@@ -27,7 +27,7 @@ AdService& AdService::Get() {
   return *s;
 }
 
-std::vector<AdNetwork*> AdService::networks() {
+std::array<AdNetwork*, 5> AdService::networks() {
   return {interstitial_.get(), video_.get(), fallback_.get(), mediation_.get(), alternateStore_.get()};
 }
 

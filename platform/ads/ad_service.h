@@ -7,6 +7,7 @@
 #include "platform/ads/ad_network.h"
 #include "platform/core/engine.h"
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,7 +31,8 @@ class AdService final : public EngineSystem {
   AlternateStoreNetwork& alternateStore() { return *alternateStore_; }
   // By role name ("interstitial", "video", "fallback", "mediation", "alternate-store").
   AdNetwork* Find(const std::string& name);
-  std::vector<AdNetwork*> networks();
+  // A fixed array: the frame walks it, so it is built without the heap.
+  std::array<AdNetwork*, 5> networks();
 
   // Applies what the configuration names; the rest keeps its value.
   void Apply(const AdConfig& config);

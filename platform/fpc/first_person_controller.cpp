@@ -261,8 +261,8 @@ bool FirstPersonController::Cast(const glm::vec3& origin, const glm::vec3& dir, 
                                  glm::vec3& normal, float& distance) const {
   // Rays start inside our own capsule, which they do not see; parts of our body on child
   // objects they would, so those are skipped by body.
-  for (const RaycastHit& h :
-       Physics::RaycastAll(origin, dir, length, collisionMask, QueryTriggerInteraction::Ignore)) {
+  Physics::RaycastAll(origin, dir, castHits_, length, collisionMask, QueryTriggerInteraction::Ignore);
+  for (const RaycastHit& h : castHits_) {
     if (h.rigidbody == body_ || h.collider.get() == capsule_.get()) continue;
     normal = h.normal;
     distance = h.distance;
@@ -279,7 +279,8 @@ glm::vec3 FirstPersonController::SlideHorizontally(const Capsule& c, glm::vec3 m
   const float step = Clamp(stepOffset, 0.0f, r);
   // Below the lowest ray lie ledges the ground probe steps onto; the rest are at most a
   // radius apart up to the top cap.
-  std::vector<float> heights = {std::min(step + 0.01f, h * 0.5f)};
+  std::vector<float>& heights = slideHeights_;
+  heights.assign(1, std::min(step + 0.01f, h * 0.5f));
   const int bands = std::max(1, static_cast<int>(std::ceil((h - 2.0f * r) / r)));
   for (int i = 0; i <= bands; ++i)
     heights.push_back(r + (h - 2.0f * r) * static_cast<float>(i) / static_cast<float>(bands));
@@ -407,7 +408,8 @@ void FirstPersonController::StepFootsteps(float walked) {
 }
 
 void FirstPersonController::PlayFootstep() {
-  std::vector<int> usable;
+  std::vector<int>& usable = usableFootsteps_;
+  usable.clear();
   for (int i = 0; i < static_cast<int>(footstepSounds.size()); ++i)
     if (footstepSounds[i] && i != lastFootstep_) usable.push_back(i);
   if (usable.empty() && lastFootstep_ >= 0 && lastFootstep_ < static_cast<int>(footstepSounds.size()))

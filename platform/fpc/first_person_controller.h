@@ -27,6 +27,7 @@
 #include "platform/core/object.h"
 #include "platform/math/curve.h"
 #include "platform/physics/layer_mask.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/audio_clip.h"
 
@@ -134,6 +135,10 @@ class FirstPersonController : public Behaviour {
   Ref<RigidBody> body_;
   Ref<CapsuleCollider> capsule_;
   Ref<AudioSource> audio_;
+  // Scratch of the per-frame casts, kept so that moving allocates nothing.
+  mutable std::vector<RaycastHit> castHits_;
+  mutable std::vector<float> slideHeights_;
+  std::vector<int> usableFootsteps_;
   bool ready_ = false;
   bool grounded_ = false;
   bool jumping_ = false;

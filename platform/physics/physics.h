@@ -66,6 +66,11 @@ class Physics {
   static std::vector<RaycastHit> RaycastAll(
       const Ray& ray, float maxDistance = kInfiniteDistance, LayerMask layerMask = kDefaultRaycastLayers,
       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // The same into the caller's list (emptied first), so a caller casting every frame can keep
+  // one list and allocate nothing; returns the number of hits.
+  static size_t RaycastAll(const glm::vec3& origin, const glm::vec3& direction, std::vector<RaycastHit>& hits,
+                           float maxDistance = kInfiniteDistance, LayerMask layerMask = kDefaultRaycastLayers,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
   static glm::vec3 gravity();
   static void setGravity(const glm::vec3& g);

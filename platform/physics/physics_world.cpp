@@ -69,6 +69,12 @@ std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::
   return hits;
 }
 
+size_t Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction, std::vector<RaycastHit>& hits,
+                           float maxDistance, LayerMask layerMask, QueryTriggerInteraction triggers) {
+  World().Raycast(origin, direction, maxDistance, layerMask, triggers, nullptr, &hits);
+  return hits.size();
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, LayerMask layerMask,
                                             QueryTriggerInteraction triggers) {
   return RaycastAll(ray.origin, ray.direction, maxDistance, layerMask, triggers);
