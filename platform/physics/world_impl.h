@@ -292,6 +292,19 @@ class WorldImpl {
 
   std::map<ContactKey, Contact> contacts_;
 
+  // Scratch of the trigger pass, kept so that a pass in steady state allocates nothing.
+  struct FoundPair {
+    ContactKey key;
+    Collider* a;
+    Collider* b;
+  };
+  std::vector<FoundPair> found_;
+  std::vector<ColliderSlot*> side_[2];
+  std::vector<std::pair<ContactKey, TriggerEvent>> events_;
+  // One list per nesting level: a handler may end a contact, which sends its exit at once.
+  std::vector<std::unique_ptr<std::vector<Ref<Component>>>> receivers_;
+  size_t sendDepth_ = 0;
+
   glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
   bool queriesHitTriggers_ = true;
   uint32_t matrix_[LayerMask::kLayers];

@@ -185,13 +185,10 @@ bool WorldImpl::Overlaps(const ColliderSlot& a, const ColliderSlot& b) {
 }
 
 void WorldImpl::UpdateTriggers() {
-  struct Found {
-    ContactKey key;
-    Collider* a;
-    Collider* b;
-  };
-  std::vector<Found> found;
-  std::vector<ColliderSlot*> side[2];
+  using Found = FoundPair;
+  std::vector<Found>& found = found_;
+  found.clear();
+  auto& side = side_;
   auto collidersOf = [](const ObjectInfo& info, std::vector<ColliderSlot*>& out) {
     out.clear();
     if (info.kind == ObjectKind::Body) {
@@ -226,7 +223,8 @@ void WorldImpl::UpdateTriggers() {
       found.end());
 
   // Merge with the previous step's contacts: gone ones exit (first), new ones enter, the rest stay.
-  std::vector<std::pair<ContactKey, TriggerEvent>> events;
+  std::vector<std::pair<ContactKey, TriggerEvent>>& events = events_;
+  events.clear();
   {
     auto f = found.begin();
     for (auto& [key, ct] : contacts_) {
@@ -277,7 +275,12 @@ void WorldImpl::Send(TriggerEvent e, const ContactKey& key, Collider& a, Collide
   targets[n++] = {&b.gameObject(), &a};
   if (bBody && bBody != &b.gameObject()) targets[n++] = {bBody, &a};
   const char* hook = HookName(e);
-  std::vector<Ref<Component>> components;
+  if (receivers_.size() <= sendDepth_) receivers_.push_back(std::make_unique<std::vector<Ref<Component>>>());
+  std::vector<Ref<Component>>& components = *receivers_[sendDepth_];
+  struct Depth {
+    size_t& d;
+    ~Depth() { --d; }
+  } depth{++sendDepth_};
   for (int i = 0; i < n; ++i) {
     SceneObject* o = targets[i].object;
     if (o->destroyed() || (skip && o->scene() == skip)) continue;

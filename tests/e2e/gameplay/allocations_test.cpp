@@ -1,8 +1,8 @@
 // A steady-state frame of the shipped gameplay scene allocates nothing: this binary counts
 // every heap allocation (operator new is replaced below) while a window of frames runs.
 #include "platform/core/paths.h"
-#include "platform/fpc/first_person_controller.h"
 #include "platform/core/transform.h"
+#include "platform/fpc/first_person_controller.h"
 #include "platform/input/input_script.h"
 #include "platform/scene/scene_manager.h"
 #include "tests/testkit/testkit.h"
@@ -83,8 +83,8 @@ TEST_F(FrameAllocationTest, SixHundredFramesOfTheGameplaySceneAfterWarmUpAllocat
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
   std::string error;
   // The player walks ahead and turns, so the controller's probes and the aiming rays hit things.
-  auto walk = InputScript::Parse(R"([{"frame": 1, "axis": {"Vertical": 1, "Horizontal": 0.4, "Mouse X": 0.3}}])",
-                                 "walk.json", error);
+  auto walk = InputScript::Parse(
+      R"([{"frame": 1, "axis": {"Vertical": 1, "Horizontal": 0.4, "Mouse X": 0.3}}])", "walk.json", error);
   ASSERT_TRUE(walk) << error;
   walk->Apply(engine(), 1);
   // Warm-up: the opening cutscene plays out and every per-frame buffer grows once.
