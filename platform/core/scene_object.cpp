@@ -47,6 +47,25 @@ void SceneObject::UpdateActiveFromParent() {
   if (should != activeInHierarchy_) PropagateActive(should);
 }
 
+namespace {
+// The children as they were when a propagation began (hooks may change them), in a list kept
+// per nesting level so that switching objects on and off allocates nothing once warm.
+std::vector<std::unique_ptr<std::vector<Transform*>>> g_childLists;
+size_t g_childDepth = 0;
+struct ChildrenCopy {
+  std::vector<Transform*>& list;
+  explicit ChildrenCopy(const std::vector<Transform*>& children) : list(Take()) {
+    list.assign(children.begin(), children.end());
+  }
+  ~ChildrenCopy() { --g_childDepth; }
+  static std::vector<Transform*>& Take() {
+    if (g_childLists.size() <= g_childDepth)
+      g_childLists.push_back(std::make_unique<std::vector<Transform*>>());
+    return *g_childLists[g_childDepth++];
+  }
+};
+}  // namespace
+
 void SceneObject::PropagateActive(bool active) {
   Engine& engine = Engine::current();
   activeInHierarchy_ = active;
@@ -62,8 +81,8 @@ void SceneObject::PropagateActive(bool active) {
         if (b->enabled_) engine.EnableBehaviour(*b);
       }
     }
-    std::vector<Transform*> kids = transform_.children();
-    for (Transform* t : kids) {
+    ChildrenCopy kids(transform_.children());
+    for (Transform* t : kids.list) {
       if (!activeInHierarchy_) break;
       SceneObject& child = t->gameObject();
       if (child.destroyed() || child.transform_.parent() != &transform_) continue;
@@ -77,8 +96,8 @@ void SceneObject::PropagateActive(bool active) {
       engine.DisableBehaviour(*b);
       b->StopAllRoutines();
     }
-    std::vector<Transform*> kids = transform_.children();
-    for (Transform* t : kids) {
+    ChildrenCopy kids(transform_.children());
+    for (Transform* t : kids.list) {
       if (activeInHierarchy_) break;
       SceneObject& child = t->gameObject();
       if (child.destroyed() || child.transform_.parent() != &transform_) continue;

@@ -130,6 +130,17 @@ WorldImpl::WorldImpl() {
   gCalculateCombinedFrictionCallback = AverageFriction;
   gCalculateCombinedRestitutionCallback = AverageRestitution;
   CreateWorld();
+  // Room for a house's worth of trigger contacts up front: meeting a new trigger in play then
+  // grows no list.
+  constexpr size_t kContactRoom = 256;
+  contacts_.reserve(kContactRoom);
+  found_.reserve(kContactRoom);
+  events_.reserve(2 * kContactRoom);
+  for (auto& side : side_) side.reserve(64);
+  for (int depth = 0; depth < 4; ++depth) {
+    receivers_.push_back(std::make_unique<std::vector<Ref<Component>>>());
+    receivers_.back()->reserve(16);
+  }
 }
 
 WorldImpl::~WorldImpl() {

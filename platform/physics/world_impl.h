@@ -21,8 +21,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -190,6 +190,38 @@ struct Contact {
 
 enum class TriggerEvent { Enter, Stay, Exit };
 
+// A map kept as one sorted list: the contact table is walked in order every step, and a
+// steady table neither allocates nor frees.
+template <class K, class V>
+class FlatMap {
+ public:
+  using value_type = std::pair<K, V>;
+  using iterator = typename std::vector<value_type>::iterator;
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  size_t size() const { return items_.size(); }
+  void clear() { items_.clear(); }
+  void reserve(size_t n) { items_.reserve(n); }
+  iterator find(const K& k) {
+    auto it = Lower(k);
+    return it != items_.end() && it->first == k ? it : items_.end();
+  }
+  size_t count(const K& k) { return find(k) != items_.end() ? 1 : 0; }
+  iterator erase(iterator it) { return items_.erase(it); }
+  std::pair<iterator, bool> try_emplace(const K& k, V v) {
+    auto it = Lower(k);
+    if (it != items_.end() && it->first == k) return {it, false};
+    return {items_.insert(it, value_type{k, std::move(v)}), true};
+  }
+
+ private:
+  iterator Lower(const K& k) {
+    return std::lower_bound(items_.begin(), items_.end(), k,
+                            [](const value_type& e, const K& key) { return e.first < key; });
+  }
+  std::vector<value_type> items_;
+};
+
 // A collider a ray passed through, at distance t.
 struct RayCandidate {
   float t;
@@ -290,7 +322,7 @@ class WorldImpl {
   std::vector<const ObjectInfo*> rayObjects_;
   std::vector<RayCandidate> rayHits_;
 
-  std::map<ContactKey, Contact> contacts_;
+  FlatMap<ContactKey, Contact> contacts_;
 
   // Scratch of the trigger pass, kept so that a pass in steady state allocates nothing.
   struct FoundPair {

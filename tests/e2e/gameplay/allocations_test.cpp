@@ -3,7 +3,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/transform.h"
 #include "platform/fpc/first_person_controller.h"
-#include "platform/input/input_script.h"
+#include "platform/input/touch_input.h"
 #include "platform/scene/scene_manager.h"
 #include "tests/testkit/testkit.h"
 
@@ -60,41 +60,46 @@ class FrameAllocationTest : public test::EngineTest {
  protected:
   FrameAllocationTest() { SetContentRoot(test::SourceDir() / "content"); }
 
-  // Runs the frames with counting on; returns the count and describes where the first came from.
-  uint64_t Counted(int frames, std::string& where) {
-    g_count = 0;
-    g_counting = true;
-    for (int i = 0; i < frames; ++i) {
-      engine().Frame(1.0f / 60.0f);
-    }
-    g_counting = false;
-    const uint64_t n = g_count;
-    for (int t = 0; t < kTraced && t < static_cast<int>(n); ++t) {
+  // Where the first counted allocations came from.
+  static std::string Where() {
+    std::string where;
+    for (int t = 0; t < kTraced && g_traceDepth[t] > 0; ++t) {
       char** names = backtrace_symbols(g_traces[t], g_traceDepth[t]);
       where += "allocation " + std::to_string(t + 1) + ":\n";
       for (int d = 1; names && d < g_traceDepth[t]; ++d) where += std::string("  ") + names[d] + "\n";
       std::free(names);
     }
-    return n;
+    return where;
   }
 };
 
 TEST_F(FrameAllocationTest, SixHundredFramesOfTheGameplaySceneAfterWarmUpAllocateNothing) {
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
-  std::string error;
-  // The player walks ahead and turns, so the controller's probes and the aiming rays hit things.
-  auto walk = InputScript::Parse(
-      R"([{"frame": 1, "axis": {"Vertical": 1, "Horizontal": 0.4, "Mouse X": 0.3}}])", "walk.json", error);
-  ASSERT_TRUE(walk) << error;
-  walk->Apply(engine(), 1);
-  // Warm-up: the opening cutscene plays out and every per-frame buffer grows once.
-  engine().RunFrames(900, 1.0f / 60.0f);
+  // The player paces a second ahead and a second back, turning a little, so the controller's
+  // probes and the aiming rays hit the floor and the walls every frame; the warm-up has walked
+  // the same ground already, and the pacing reaches no trigger that starts a story event.
   auto* player = scene().FindFirst<FirstPersonController>();
   ASSERT_NE(player, nullptr);
-  const glm::vec3 before = player->transform().position();
-  std::string where;
-  EXPECT_EQ(Counted(600, where), 0u) << where;
-  EXPECT_GT(glm::length(player->transform().position() - before), 1.0f) << "the player did not walk";
+  auto paceFrames = [&](int frames) {
+    float walked = 0.0f;
+    for (int i = 0; i < frames; ++i) {
+      const float way = i % 120 < 60 ? 1.0f : -1.0f;
+      TouchInput::SetAxis("Vertical", way);
+      TouchInput::SetAxis("Horizontal", 0.2f * way);
+      TouchInput::SetAxis("Mouse X", 0.2f * way);
+      const glm::vec3 before = player->transform().position();
+      engine().Frame(1.0f / 60.0f);
+      walked += glm::length(player->transform().position() - before);
+    }
+    return walked;
+  };
+  paceFrames(900);  // the opening cutscene plays out; every per-frame list grows once
+  g_count = 0;
+  g_counting = true;
+  const float walked = paceFrames(600);
+  g_counting = false;
+  EXPECT_EQ(g_count.load(), 0u) << Where();
+  EXPECT_GT(walked, 2.0f) << "the player did not walk";
 }
 
 }  // namespace
