@@ -121,11 +121,11 @@ void DebugOverlay::Draw(const RenderStats& scene, int uiDrawCalls) {
       }
   }
   if (ImGui::CollapsingHeader("Routines")) {
-    for (auto h : engine_.routines()) {
-      if (!h || h.done()) continue;
+    engine_.ForEachRoutine([](std::coroutine_handle<RoutinePromise> h) {
+      if (h.done()) return;
       const Behaviour* owner = h.promise().owner;
       ImGui::Text("%s", owner ? owner->gameObject().path().c_str() : "(no owner)");
-    }
+    });
   }
   if (ImGui::CollapsingHeader("Cameras")) {
     if (const CameraBrain* brain = engine_.FindFirst<CameraBrain>()) {

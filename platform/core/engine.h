@@ -121,8 +121,12 @@ class Engine {
   // Whether the routine table's slot still holds the routine with this id.
   bool RoutineLive(int32_t slot, uint64_t id) const;
   size_t runningRoutineCount() const { return routineCount_; }
-  // The routines alive now (entries may be finished ones not yet swept: check done()).
-  const std::vector<std::coroutine_handle<RoutinePromise>>& routines() const { return routines_; }
+  // Calls f(handle) for each running routine (tools).
+  template <class F>
+  void ForEachRoutine(F&& f) const {
+    for (const RoutineSlot& s : routineSlots_)
+      if (s.handle) f(s.handle);
+  }
   uint64_t NextRoutineId() { return ++routineIds_; }
 
   size_t frameListSize(int list) const;
