@@ -20,6 +20,9 @@
 
 namespace hl {
 
+// The controller's bool that both humanoids hold true while an action plays.
+inline const int kActionParameter = AnimationController::StringToHash("Action");
+
 template <class Trigger, class ActionT>
 class Humanoid : public Behaviour {
  public:

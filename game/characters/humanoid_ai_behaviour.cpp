@@ -4,7 +4,6 @@
 
 namespace hl {
 namespace {
-const int kAction = AnimationController::StringToHash("Action");
 const int kActionID = AnimationController::StringToHash("ActionID");
 }  // namespace
 
@@ -17,12 +16,12 @@ void HumanoidAIBehaviour::SetAction(AIActions action, AIActionTrigger* trigger) 
   TakeOver(action, trigger);
   if (AnimationController* a = Animator()) {
     a->SetInteger(kActionID, static_cast<int>(action));
-    a->SetBool(kAction, true);
+    a->SetBool(kActionParameter, true);
   }
 }
 
 void HumanoidAIBehaviour::StopAction() {
-  if (AnimationController* a = Animator()) a->SetBool(kAction, false);
+  if (AnimationController* a = Animator()) a->SetBool(kActionParameter, false);
 }
 
 HL_REGISTER(HumanoidAIBehaviour, Behaviour) { RegisterHumanoidFields(t); }

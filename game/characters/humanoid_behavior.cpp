@@ -4,7 +4,6 @@
 
 namespace hl {
 namespace {
-const int kAction = AnimationController::StringToHash("Action");
 constexpr float kCrossFade = 0.1f;  // of the current state's length
 }  // namespace
 
@@ -17,14 +16,14 @@ void HumanoidBehavior::SetAction(const std::string& action, ActionTrigger* trigg
   TakeOver(action, trigger);
   if (AnimationController* a = Animator()) {
     a->CrossFade(action, kCrossFade);
-    a->SetBool(kAction, true);
+    a->SetBool(kActionParameter, true);
   }
 }
 
 void HumanoidBehavior::StopAction() {
   if (AnimationController* a = Animator()) {
     a->CrossFade("none", kCrossFade);
-    a->SetBool(kAction, false);
+    a->SetBool(kActionParameter, false);
   }
 }
 
