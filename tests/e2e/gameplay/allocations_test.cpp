@@ -23,6 +23,9 @@ constexpr int kDepth = 16;
 void* g_traces[kTraced][kDepth];
 int g_traceDepth[kTraced];
 
+// The sanitizer owns operator new and checks that new and free pair up, so under it nothing is
+// replaced and the test is skipped.
+#if !defined(__SANITIZE_ADDRESS__)
 void Count() {
   if (!g_counting.load(std::memory_order_relaxed)) return;
   g_count.fetch_add(1, std::memory_order_relaxed);
@@ -52,6 +55,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#else
+}  // namespace
+#endif
 
 namespace hl {
 namespace {
@@ -74,6 +80,9 @@ class FrameAllocationTest : public test::EngineTest {
 };
 
 TEST_F(FrameAllocationTest, SixHundredFramesOfTheGameplaySceneAfterWarmUpAllocateNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are counted through a replaced operator new, which the sanitizer owns";
+#endif
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
   // The player paces a second ahead and a second back, turning a little, so the controller's
   // probes and the aiming rays hit the floor and the walls every frame; the warm-up has walked
