@@ -4,6 +4,7 @@
 // run ends (--frames N, or an input script done); --record FILE writes what the player did as
 // an input script.
 #include "apps/common/app_cli.h"
+#include "apps/common/run_setup.h"
 #include "frontend/game_window.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
@@ -82,20 +83,8 @@ int main(int argc, char** argv) {
              "\n  5  a screenshot or the recording could not be written");
   if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
-  if (!content.empty()) hl::SetContentRoot(content);
-  if (hl::ContentRoot().empty()) {
-    app::Problem(kTool, "no content folder found from the executable's folder; give --content DIR");
-    return app::kExitFailed;
-  }
   std::optional<hl::InputScript> script;
-  if (!input.empty()) {
-    std::string error;
-    script = hl::InputScript::Load(input, error);
-    if (!script) {
-      app::Problem(kTool, error);
-      return app::kExitBadCommand;  // the script is part of the command, as for homelife-run
-    }
-  }
+  if (const int code = app::FindContentAndLoadScript(kTool, content, input, script); code >= 0) return code;
   std::vector<hl::Screenshot> screenshots;
   for (const std::string& s : shots) {
     const auto colon = s.find(':');

@@ -4,6 +4,7 @@
 // "end" stops the run, and a run cut off while the script still waits fails. --watch prints what
 // the player would see of some objects, on the frames where it changes.
 #include "apps/common/app_cli.h"
+#include "apps/common/run_setup.h"
 #include "platform/ads/ad_service.h"
 #include "platform/app/application.h"
 #include "platform/core/engine.h"
@@ -55,20 +56,8 @@ int main(int argc, char** argv) {
   app::Describe(cli);
   if (const int code = app::Parse(cli, argc, argv); code >= 0) return code;
 
-  if (!content.empty()) hl::SetContentRoot(content);
-  if (hl::ContentRoot().empty()) {
-    app::Problem(kTool, "no content folder found from the executable's folder; give --content DIR");
-    return app::kExitFailed;
-  }
   std::optional<hl::InputScript> script;
-  if (!input.empty()) {
-    std::string error;
-    script = hl::InputScript::Load(input, error);
-    if (!script) {
-      app::Problem(kTool, error);
-      return app::kExitBadCommand;  // the script is part of the command
-    }
-  }
+  if (const int code = app::FindContentAndLoadScript(kTool, content, input, script); code >= 0) return code;
 
   hl::EngineOptions options;
   if (!settings.empty()) options.settingsFolder = settings;
