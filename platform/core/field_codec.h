@@ -50,6 +50,32 @@ struct FieldScope {
   ~FieldScope() { ctx.Pop(); }
 };
 
+// Passes everything through to `inner` and remembers whether a problem was reported, so a
+// reader can tell if a nested value failed without counting the whole problem list.
+class ErrorWatch : public FieldContext {
+ public:
+  explicit ErrorWatch(FieldContext& inner) : inner_(inner) {}
+  bool reported() const { return reported_; }
+  void Error(std::string message) override {
+    reported_ = true;
+    inner_.Error(std::move(message));
+  }
+  void Push(std::string key) override { inner_.Push(std::move(key)); }
+  void Pop() override { inner_.Pop(); }
+  void DeferReference(const Json& value, const std::type_info* expected,
+                      std::function<void(Object*)> assign) override {
+    inner_.DeferReference(value, expected, std::move(assign));
+  }
+  const void* FindAsset(std::string_view kind, std::string_view name) override {
+    return inner_.FindAsset(kind, name);
+  }
+  bool problemsCapped() const override { return inner_.problemsCapped(); }
+
+ private:
+  FieldContext& inner_;
+  bool reported_ = false;
+};
+
 template <class T, class Enable = void>
 struct FieldCodec;
 

@@ -162,21 +162,9 @@ void EventList::Invoke() const {
 
 void FieldCodec<glm::quat>::Read(const Json& j, glm::quat& out, FieldContext& ctx) {
   glm::vec3 e(0.0f);
-  bool ok = true;
-  struct Probe : FieldContext {
-    FieldContext& inner;
-    bool& ok;
-    Probe(FieldContext& i, bool& o) : inner(i), ok(o) {}
-    void Error(std::string m) override { ok = false, inner.Error(std::move(m)); }
-    void Push(std::string k) override { inner.Push(std::move(k)); }
-    void Pop() override { inner.Pop(); }
-    void DeferReference(const Json& v, const std::type_info* t, std::function<void(Object*)> a) override {
-      inner.DeferReference(v, t, std::move(a));
-    }
-    const void* FindAsset(std::string_view k, std::string_view n) override { return inner.FindAsset(k, n); }
-  } probe(ctx, ok);
-  VecCodec<3>::Read(j, e, probe);
-  if (ok) out = Euler(e);
+  ErrorWatch watch(ctx);
+  VecCodec<3>::Read(j, e, watch);
+  if (!watch.reported()) out = Euler(e);
 }
 
 Json FieldCodec<glm::quat>::Write(const glm::quat& q) { return VecCodec<3>::Write(EulerAngles(q)); }

@@ -56,20 +56,9 @@ bool ReadStruct(const Json& j, S& out, FieldContext& ctx, const std::vector<Stru
       ok = false;
       continue;
     }
-    // Wraps the context to learn whether the member reported anything.
-    struct Probe : FieldContext {
-      FieldContext& inner;
-      bool& ok;
-      Probe(FieldContext& i, bool& o) : inner(i), ok(o) {}
-      void Error(std::string msg) override { ok = false, inner.Error(std::move(msg)); }
-      void Push(std::string k) override { inner.Push(std::move(k)); }
-      void Pop() override { inner.Pop(); }
-      void DeferReference(const Json& v, const std::type_info* t, std::function<void(Object*)> a) override {
-        inner.DeferReference(v, t, std::move(a));
-      }
-      const void* FindAsset(std::string_view k, std::string_view n) override { return inner.FindAsset(k, n); }
-    } probe(ctx, ok);
-    found->read(it.value(), out, probe);
+    ErrorWatch watch(ctx);
+    found->read(it.value(), out, watch);
+    if (watch.reported()) ok = false;
   }
   return ok;
 }
