@@ -58,7 +58,7 @@ void Send(SceneObject* object, const char* hook, F f) {
 }
 }  // namespace
 
-UISystem::UISystem(Engine& engine) : engine_(engine) { g_ui = this; }
+UISystem::UISystem(Engine& /*engine*/) { g_ui = this; }
 
 UISystem::~UISystem() {
   if (g_ui == this) g_ui = nullptr;

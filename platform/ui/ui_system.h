@@ -95,7 +95,6 @@ class UISystem final : public EngineSystem, public ScreenLocator {
   void Drag(int id, glm::vec2 position);
   void Up(int id, glm::vec2 position, bool canceled);
 
-  Engine& engine_;
   std::vector<Ref<Canvas>> canvases_;  // enabled canvases, in order of enabling
   std::vector<Pointer> pointers_;
   mutable std::vector<Node> drawNodes_;  // DrawList's scratch
