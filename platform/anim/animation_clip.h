@@ -10,6 +10,11 @@
 //              "Hips": {"position": [[0, 0, 0.95, 0]], "quaternion": [[0, 0, 0, 0, 1]]}}}
 // Bone keys are [time, x, y, z] (rotations as Euler degrees) or [time, x, y, z, w] (quaternions),
 // local to the bone's parent; positions are for the avatar's own proportions.
+// Component fields registered with animatedField (UI positions, alphas, colours) take curves:
+//    "fields": [{"path": "Panel/Title", "component": "RectTransform", "field": "anchoredPosition",
+//                "keys": [[0, 0, 700], [0.4, 0, 250]]}]
+// one number per float of the field after the time; "path" names a descendant of the
+// controller's object (none: the object itself). Values between keys are linear.
 #include "platform/core/event_list.h"
 #include "platform/core/registry.h"
 #include "platform/scene/problems.h"
@@ -58,6 +63,17 @@ struct BoneCurve {
   std::vector<glm::vec3> positions;
 };
 
+// The keys of one component field, by strictly increasing time within the clip.
+struct FieldCurve {
+  std::string path;                     // child names under the controller's object, '/'-separated
+  const TypeInfo* component = nullptr;  // resolved when the clip loads
+  std::string field;
+  const FieldInfo* info = nullptr;  // an animated field of `component`
+  int width = 1;                    // floats per key
+  std::vector<float> times;
+  std::vector<float> values;  // `width` per key
+};
+
 struct AnimationClip {
   static constexpr const char* kAssetKind = "AnimationClip";
   std::string name;
@@ -68,6 +84,7 @@ struct AnimationClip {
   ParamDrivenValue turnRate;           // degrees per second about the character's up axis
   std::vector<AnimationEvent> events;  // by time
   std::vector<BoneCurve> bones;        // by bone name
+  std::vector<FieldCurve> fields;
 
   bool hasRootMotion() const {
     return !rootVelocity[0].zero() || !rootVelocity[1].zero() || !rootVelocity[2].zero() || !turnRate.zero();

@@ -641,6 +641,8 @@ void AnimationController::Evaluate(float deltaTime) {
   }
 
   if (skeleton_.animated) SamplePose();
+  if (fields_.boundAsset() != bound_.get()) fields_.Bind(bound_, gameObject());
+  if (!fields_.empty()) SampleFields();
 
   const glm::vec3 local = (current.local * (1.0f - blend) + next.local * blend) * skeleton_.scale;
   const float yaw = current.yaw * (1.0f - blend) + next.yaw * blend;
@@ -819,6 +821,18 @@ void AnimationController::SamplePose() {
     if (!t) continue;
     t->setLocalRotation(k.pose.rotations[b]);
     if (k.writePosition[b]) t->setLocalPosition(k.pose.positions[b]);
+  }
+}
+
+void AnimationController::SampleFields() {
+  for (size_t l = 0; l < layers_.size(); ++l) {
+    const Layer& L = layers_[l];
+    const float w = l == 0 ? 1.0f : L.weight;
+    if (!(w > 0.0f)) continue;
+    fields_.Apply(l, L.current.state, L.current.time, w);
+    if (L.inTransition)
+      fields_.Apply(l, L.next.state, L.next.time,
+                    w * (L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f));
   }
 }
 

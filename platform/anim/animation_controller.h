@@ -18,10 +18,15 @@
 // pose they had when they were bound. Position keys and root motion are scaled by the figure's
 // size against the avatar (its first bone's offset against the avatar's).
 //
+// Component fields: clips may carry curves on animated fields of components on the object or
+// under it (UI positions, alphas, colours; see animation_clip.h), bound once per asset and
+// written by every update from each layer's states like the bones, blended across a transition.
+//
 // Without a controller asset nothing is evaluated; parameters can still be set and read back.
 // Changing the asset (the field or setRuntimeAnimatorController) starts the new one from its
 // defaults. Ids from StringToHash avoid per-frame string lookups; plain names work as well.
 #include "platform/anim/animator_controller_asset.h"
+#include "platform/anim/field_animation.h"
 #include "platform/anim/pose.h"
 #include "platform/anim/state_script.h"
 #include "platform/core/component.h"
@@ -212,6 +217,7 @@ class AnimationController : public Behaviour {
   void BindSkeleton();
   void SampleLayer(int layer, const Pose& base, Pose& out, uint8_t* touched);
   void SamplePose();
+  void SampleFields();
   const AnimatorState& StateOf(int layer, const Playback& p) const;
   AnimatorStateInfo Info(int layer, const Playback& p) const;
   float StateRate(const AnimatorState& s) const;
@@ -245,6 +251,7 @@ class AnimationController : public Behaviour {
   bool rebindPending_ = false;
   std::unordered_set<uint64_t> warned_;
   Skeleton skeleton_;
+  FieldAnimation fields_;
   // Reused by every update so that a frame allocates nothing.
   std::vector<FiredEvent> events_;
   std::vector<Ref<Component>> receivers_;

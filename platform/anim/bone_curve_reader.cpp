@@ -1,5 +1,6 @@
 #include "platform/anim/bone_curve_reader.h"
 
+#include "platform/core/registry.h"
 #include "platform/math/math.h"
 
 #include <fmt/format.h>
@@ -85,7 +86,80 @@ void ReadCurve(DataReader& r, const std::string& bone, const Json& j, float leng
   }
 }
 
+// The animated field `name` of `type`: reported and null when there is none.
+const FieldInfo* AnimatedField(DataReader& r, const TypeInfo& type, const std::string& name) {
+  FieldScope s(r, "field");
+  std::vector<std::string_view> animated;
+  for (const FieldInfo* f : type.AllFields())
+    if (f->numbers) animated.push_back(f->name);
+  const FieldInfo* f = type.FindField(name);
+  if (f && f->numbers) return f;
+  std::string list;
+  for (std::string_view a : animated) list += fmt::format("{}\"{}\"", list.empty() ? "" : ", ", a);
+  std::string which = list.empty() ? fmt::format("{} has no animated fields", type.name)
+                                   : fmt::format("the animated fields of {} are {}", type.name, list);
+  if (f)
+    r.Error(fmt::format("the field \"{}\" of {} cannot be animated; {}", name, type.name, which));
+  else
+    r.Error(fmt::format("{}; {}", UnknownNameMessage("field of " + type.name, name, animated), which));
+  return nullptr;
+}
+
+void ReadFieldCurve(DataReader& r, const Json& j, float length, FieldCurve& out) {
+  if (!r.Object(j, "a field curve", {"path", "component", "field", "keys"})) return;
+  const size_t before = r.count();
+  std::string component;
+  r.ReadName(j, "component", component, true);
+  r.ReadName(j, "field", out.field, true);
+  if (j.contains("path")) {
+    r.ReadName(j, "path", out.path, false);
+    if (out.path.front() == '/' || out.path.back() == '/' || out.path.find("//") != std::string::npos) {
+      FieldScope ps(r, "path");
+      return r.Error(fmt::format("a path is child names joined by '/', got \"{}\"", out.path));
+    }
+  }
+  if (r.count() != before) return;
+  const TypeInfo* type = Registry::Get().Find(component);
+  if (!type || type->isSceneObject) {
+    FieldScope cs(r, "component");
+    return r.Error(
+        UnknownNameMessage("component type", component,
+                           r.problemsCapped() ? std::vector<std::string_view>() : Registry::Get().Names()));
+  }
+  const FieldInfo* field = AnimatedField(r, *type, out.field);
+  if (!field) return;
+  out.component = type;
+  out.info = field;
+  out.width = field->numberCount;
+  const std::string shape =
+      out.width == 1 ? std::string("[time, value]") : fmt::format("[time, {} values]", out.width);
+  if (!r.Require(j, "keys")) return;
+  FieldScope ks(r, "keys");
+  ReadKeys(
+      r, j["keys"], static_cast<size_t>(out.width) + 1, shape.c_str(), length, out.times, [&](const Json& k) {
+        for (int c = 1; c <= out.width; ++c) {
+          const double v = k[static_cast<size_t>(c)].get<double>();
+          if ((field->min && v < *field->min) || (field->max && v > *field->max)) {
+            FieldScope vs(r, std::to_string(c));
+            r.Error(
+                OutOfRangeMessage(k[static_cast<size_t>(c)], ValueRange::Between(field->min, field->max)));
+            return false;
+          }
+          out.values.push_back(static_cast<float>(v));
+        }
+        return true;
+      });
+}
+
 }  // namespace
+
+void ReadFieldCurves(DataReader& r, const Json& j, AnimationClip& clip) {
+  r.ReadArray(j, "fields", [&](const Json& fj, size_t) {
+    FieldCurve curve;
+    ReadFieldCurve(r, fj, clip.length, curve);
+    if (curve.component) clip.fields.push_back(std::move(curve));
+  });
+}
 
 void ReadBoneCurves(DataReader& r, const Json& j, AnimationClip& clip) {
   FieldScope s(r, "bones");

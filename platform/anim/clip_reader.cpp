@@ -132,7 +132,7 @@ std::shared_ptr<AnimationClip> ReadAnimationClip(DataReader& r, const Json& j, s
   const size_t before = r.count();
   auto clip = std::make_shared<AnimationClip>();
   clip->name = std::move(name);
-  if (!r.Object(j, "a clip", {"length", "loop", "rootVelocity", "turnRate", "events", "bones"}))
+  if (!r.Object(j, "a clip", {"length", "loop", "rootVelocity", "turnRate", "events", "bones", "fields"}))
     return nullptr;
   r.ReadRequired(j, "length", clip->length, ValueRange::MoreThan(0.0));
   r.Read(j, "loop", clip->loop);
@@ -155,6 +155,7 @@ std::shared_ptr<AnimationClip> ReadAnimationClip(DataReader& r, const Json& j, s
   std::stable_sort(clip->events.begin(), clip->events.end(),
                    [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
   if (j.contains("bones") && r.count() == before) ReadBoneCurves(r, j["bones"], *clip);
+  if (r.count() == before) ReadFieldCurves(r, j, *clip);
   return r.count() == before ? clip : nullptr;
 }
 

@@ -37,15 +37,7 @@ glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b0, float t) {
   return (a * std::sin((1.0f - t) * theta) + b * std::sin(t * theta)) / s;
 }
 
-namespace {
-
-// The pair of keys around t and the factor between them; i == j when one key holds.
-struct KeySpan {
-  size_t i = 0, j = 0;
-  float u = 0.0f;
-};
-
-KeySpan Find(const std::vector<float>& times, float t, float length, bool loop) {
+KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop) {
   const size_t n = times.size();
   KeySpan s;
   if (n <= 1) return s;
@@ -71,18 +63,16 @@ KeySpan Find(const std::vector<float>& times, float t, float length, bool loop) 
   return s;
 }
 
-}  // namespace
-
 glm::quat SampleRotation(const BoneCurve& c, float t, float length, bool loop) {
   if (c.rotations.empty()) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  const KeySpan s = Find(c.rotationTimes, t, length, loop);
+  const KeySpan s = FindKeySpan(c.rotationTimes, t, length, loop);
   if (s.i == s.j || s.u == 0.0f) return c.rotations[s.i];
   return SlerpShortest(c.rotations[s.i], c.rotations[s.j], s.u);
 }
 
 glm::vec3 SamplePosition(const BoneCurve& c, float t, float length, bool loop) {
   if (c.positions.empty()) return glm::vec3(0.0f);
-  const KeySpan s = Find(c.positionTimes, t, length, loop);
+  const KeySpan s = FindKeySpan(c.positionTimes, t, length, loop);
   if (s.i == s.j || s.u == 0.0f) return c.positions[s.i];
   return c.positions[s.i] + (c.positions[s.j] - c.positions[s.i]) * s.u;
 }

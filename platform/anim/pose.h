@@ -29,6 +29,14 @@ std::vector<int> BindCurves(const AnimationClip& clip, const Avatar& avatar);
 // otherwise.
 float ClipTime(float time, float length, bool loop);
 
+// The pair of keys around clip time t and the factor between them (i == j when one key holds):
+// held at the ends, or wrapping from the last key round to the first when looping.
+struct KeySpan {
+  size_t i = 0, j = 0;
+  float u = 0.0f;
+};
+KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop);
+
 // Shortest-way spherical interpolation, t not clamped (the caller's weights are 0..1).
 glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b, float t);
 

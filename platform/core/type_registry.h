@@ -25,6 +25,10 @@ struct FieldSpec {
   std::optional<double> min, max;
   std::function<void(Obj&, const Json&, FieldContext&)> read;
   std::function<Json(const Obj&)> write;
+  // Set for fields registered with animatedField: where the field's floats are, so that a clip
+  // can write them each frame without going through the data codecs.
+  std::function<float*(Obj&)> numbers;
+  int numberCount = 0;  // 1 (float) to 4 (vec4 / colour)
 };
 
 template <class Obj>
@@ -81,6 +85,20 @@ class NamedRegistry {
   std::map<std::string, std::unique_ptr<Info>, std::less<>> byName_;
 };
 
+// How many floats an animated field holds; 0 for types a clip cannot drive.
+template <class M>
+struct AnimatedFloats {
+  static constexpr int count = 0;
+};
+template <>
+struct AnimatedFloats<float> {
+  static constexpr int count = 1;
+};
+template <glm::length_t N>
+struct AnimatedFloats<glm::vec<N, float, glm::defaultp>> {
+  static constexpr int count = static_cast<int>(N);
+};
+
 // field(name, &T::member) and range(min, max) for a registration block; `Derived` adds the
 // registry's own entries (operations, factories).
 template <class Derived, class T, class Obj>
@@ -98,6 +116,22 @@ class FieldsBuilder {
     };
     f.write = [member](const Obj& o) { return FieldCodec<M>::Write(static_cast<const T&>(o).*member); };
     fields_.push_back(std::move(f));
+    return static_cast<Derived&>(*this);
+  }
+  // A float or glm::vec2..4 field that animation clips may also drive (by name, bound once when
+  // the controller binds). Only for plain members whose owner needs no notice of a change.
+  template <class M>
+  Derived& animatedField(const char* name, M T::*member) {
+    constexpr int count = AnimatedFloats<M>::count;
+    static_assert(count > 0, "animated fields are a float or a glm::vec2, vec3 or vec4");
+    field(name, member);
+    fields_.back().numberCount = count;
+    fields_.back().numbers = [member](Obj& o) -> float* {
+      if constexpr (count == 1)
+        return &(static_cast<T&>(o).*member);
+      else
+        return &(static_cast<T&>(o).*member)[0];
+    };
     return static_cast<Derived&>(*this);
   }
   // Range of the field declared last (numbers outside it are data errors).

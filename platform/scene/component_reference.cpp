@@ -88,8 +88,8 @@ void Type(std::string& out, const TypeInfo& type) {
     out += "\n| field | kind | default | range |\n|---|---|---|---|\n";
     for (const FieldInfo& f : type.fields) {
       const Json def = fresh ? f.write(*fresh) : Json();
-      out += fmt::format("| `{}` | {} | {} | {} |\n", f.name, Cell(FieldKindText(f.schema())),
-                         DefaultText(def), RangeText(f));
+      const std::string kind = Cell(FieldKindText(f.schema())) + (f.numbers ? ", animated by clips" : "");
+      out += fmt::format("| `{}` | {} | {} | {} |\n", f.name, kind, DefaultText(def), RangeText(f));
     }
   }
   if (!type.ops.empty()) {

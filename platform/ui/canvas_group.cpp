@@ -49,7 +49,7 @@ GroupState EffectiveGroupState(const SceneObject& object) {
 }
 
 void CanvasGroup::Register(TypeBuilder<CanvasGroup>& t) {
-  t.field("alpha", &CanvasGroup::alpha_).range(0.0, 1.0);
+  t.animatedField("alpha", &CanvasGroup::alpha_).range(0.0, 1.0);
   t.field("interactable", &CanvasGroup::interactable_);
   t.field("blocksRaycasts", &CanvasGroup::blocksRaycasts_);
   t.field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups_);

@@ -5,7 +5,7 @@
 namespace hl {
 
 void Graphic::Register(TypeBuilder<Graphic>& t) {
-  t.field("color", &Graphic::color_);
+  t.animatedField("color", &Graphic::color_);
   t.field("raycastTarget", &Graphic::raycastTarget_);
   t.op("SetRaycastTarget", &Graphic::setRaycastTarget);
   t.opFn<float>("SetAlpha", [](Graphic& g, float a) {

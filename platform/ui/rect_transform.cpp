@@ -53,11 +53,11 @@ ScreenRect ScreenRectOf(const SceneObject& object) {
 }
 
 HL_REGISTER(RectTransform, Component) {
-  t.field("anchorMin", &RectTransform::anchorMin);
-  t.field("anchorMax", &RectTransform::anchorMax);
-  t.field("pivot", &RectTransform::pivot);
-  t.field("anchoredPosition", &RectTransform::anchoredPosition);
-  t.field("sizeDelta", &RectTransform::sizeDelta);
+  t.animatedField("anchorMin", &RectTransform::anchorMin);
+  t.animatedField("anchorMax", &RectTransform::anchorMax);
+  t.animatedField("pivot", &RectTransform::pivot);
+  t.animatedField("anchoredPosition", &RectTransform::anchoredPosition);
+  t.animatedField("sizeDelta", &RectTransform::sizeDelta);
   t.opFn("Stretch", [](RectTransform& r) { r.Stretch(); });
 }
 
