@@ -33,7 +33,8 @@ constexpr int64_t kMaxFingerId = 1000000;
 constexpr uint64_t kMaxFrame = uint64_t{1} << 53;
 
 const char* const kEntryKeys =
-    "frame, after, waitFor, timeout, end, comment, screen, mode, press, release, tap, mouse, mouseBy, "
+    "frame, after, waitFor, repeat, timeout, end, comment, screen, mode, press, release, tap, mouse, "
+    "mouseBy, "
     "mouseDown, mouseUp, scroll, click, "
     "clickObject, touch, touchObject, axis, buttonDown, buttonUp, buttonTap";
 
@@ -219,9 +220,11 @@ class Parser {
     if (e.contains("after")) {
       if (auto n = Integer("after", e["after"], 0, static_cast<int64_t>(kMaxFrame))) step.after = *n;
     }
-    if (e.contains("waitFor")) step.waitFor = WaitFor(e["waitFor"]);
+    if (e.contains("waitFor")) step.waitFor = WaitFor("waitFor", e["waitFor"]);
+    if (e.contains("repeat")) Repeat(e["repeat"], step);
     if (e.contains("timeout")) {
-      if (!e.contains("waitFor")) Error("timeout", "only an entry with \"waitFor\" has a timeout");
+      if (!e.contains("waitFor") && !e.contains("repeat"))
+        Error("timeout", "only an entry with \"waitFor\" or \"repeat\" has a timeout");
       if (auto n = Integer("timeout", e["timeout"], 1, static_cast<int64_t>(kMaxFrame))) step.timeout = *n;
     }
     if (e.contains("end")) {
@@ -231,10 +234,31 @@ class Parser {
     step.firstAction = actions.size();
     for (auto it = e.begin(); it != e.end(); ++it) Field(it.key(), it.value());
     step.actionCount = actions.size() - step.firstAction;
+    if (step.until && step.actionCount == 0)
+      Error("repeat", "a repeated entry needs something to do (a click, a tap, a touch, ...)");
     steps.push_back(std::move(step));
   }
 
-  std::optional<InputScript::Condition> WaitFor(const Json& v) {
+  // {"every": frames, "until": condition}: the entry acts again every so many frames until the
+  // condition holds.
+  void Repeat(const Json& v, InputScript::Step& step) {
+    const char* usage =
+        "expected {\"every\": frames, \"until\": {\"active\"|\"inactive\"|\"log\"|\"label\": ...}}";
+    if (!v.is_object()) return Error("repeat", std::string(usage) + ", got " + JsonTypeName(v));
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if (it.key() != "every" && it.key() != "until")
+        Error("repeat." + it.key(), std::string("unknown key; ") + usage);
+    if (!v.contains("every") || !v.contains("until")) return Error("repeat", usage);
+    // Two frames at least: a click's release comes in the frame after its press.
+    auto every = Integer("repeat.every", v["every"], 2, static_cast<int64_t>(kMaxFrame));
+    auto until = WaitFor("repeat.until", v["until"]);
+    if (!every || !until) return;
+    step.every = static_cast<uint64_t>(*every);
+    step.until = until;
+  }
+
+  // A condition at `key` ("waitFor" or "repeat.until").
+  std::optional<InputScript::Condition> WaitFor(const std::string& key, const Json& v) {
     using C = InputScript::Condition;
     static const std::pair<const char*, C::Kind> kinds[] = {{"active", C::Kind::Active},
                                                             {"inactive", C::Kind::Inactive},
@@ -244,48 +268,49 @@ class Parser {
         "expected {\"active\": path}, {\"inactive\": path}, {\"log\": line} or {\"label\": path, "
         "\"text\": text}";
     if (!v.is_object()) {
-      Error("waitFor", std::string(usage) + ", got " + JsonTypeName(v));
+      Error(key, std::string(usage) + ", got " + JsonTypeName(v));
       return std::nullopt;
     }
     std::optional<C> c;
-    for (const auto& [key, kind] : kinds) {
-      if (!v.contains(key)) continue;
+    for (const auto& [k, kind] : kinds) {
+      if (!v.contains(k)) continue;
       if (c) {
-        Error("waitFor", std::string("waits for one thing; ") + usage);
+        Error(key, std::string("waits for one thing; ") + usage);
         return std::nullopt;
       }
-      const Json& name = v[key];
+      const Json& name = v[k];
       if (!name.is_string() || name.get<std::string>().empty()) {
-        Error(std::string("waitFor.") + key, "expected a non-empty text, got " + JsonTypeName(name));
+        Error(key + "." + k, "expected a non-empty text, got " + JsonTypeName(name));
         return std::nullopt;
       }
       c = C{kind, name.get<std::string>(), {}};
     }
     for (auto it = v.begin(); it != v.end(); ++it) {
-      const bool known = it.key() == "text" || std::any_of(std::begin(kinds), std::end(kinds),
-                                                           [&](auto& k) { return it.key() == k.first; });
-      if (!known) Error("waitFor." + it.key(), std::string("unknown key; ") + usage);
+      const bool known =
+          it.key() == "text" ||
+          std::any_of(std::begin(kinds), std::end(kinds), [&](auto& kind) { return it.key() == kind.first; });
+      if (!known) Error(key + "." + it.key(), std::string("unknown key; ") + usage);
     }
     if (!c) {
-      Error("waitFor", usage);
+      Error(key, usage);
       return std::nullopt;
     }
     if (c->kind == C::Kind::Label) {
       if (!v.contains("text") || !v["text"].is_string()) {
-        Error("waitFor.text", "a wait on a label needs the \"text\" it should show");
+        Error(key + ".text", "a wait on a label needs the \"text\" it should show");
         return std::nullopt;
       }
       c->text = v["text"].get<std::string>();
     } else if (v.contains("text")) {
-      Error("waitFor.text", "only a wait on a \"label\" has a text");
+      Error(key + ".text", "only a wait on a \"label\" has a text");
     }
     return c;
   }
 
   void Field(const std::string& key, const Json& v) {
     const uint64_t f = frame_;
-    if (key == "frame" || key == "after" || key == "waitFor" || key == "timeout" || key == "end" ||
-        key == "comment")
+    if (key == "frame" || key == "after" || key == "waitFor" || key == "repeat" || key == "timeout" ||
+        key == "end" || key == "comment")
       return;
     if (key == "press" || key == "release" || key == "tap") {
       auto keys = Keys(key, v);
@@ -557,8 +582,11 @@ bool InputScript::Holds(const Engine& engine, const Condition& c) const {
 }
 
 std::optional<std::string> InputScript::waitingOn() const {
-  if (ended_ || nextStep_ >= steps_.size() || !steps_[nextStep_].waitFor) return std::nullopt;
+  if (ended_ || nextStep_ >= steps_.size()) return std::nullopt;
   const Step& s = steps_[nextStep_];
+  if (repeatStart_)
+    return fmt::format("{}: entry {} repeats until {}", fileName_, s.entry, Describe(*s.until));
+  if (!s.waitFor) return std::nullopt;
   return fmt::format("{}: entry {} waits for {}", fileName_, s.entry, Describe(*s.waitFor));
 }
 
@@ -607,6 +635,28 @@ void InputScript::Apply(Engine& engine, uint64_t frame, InputFeed& feed) {
   if (nextPending_ == pending_.size()) pending_.clear(), nextPending_ = 0;
   while (!ended_ && nextStep_ < steps_.size()) {
     const Step& s = steps_[nextStep_];
+    if (repeatStart_) {
+      // A repeated entry: done once its condition holds, else it acts again when due.
+      if (frame <= lastActed_) return;
+      if (Holds(engine, *s.until)) {
+        repeatStart_ = 0;
+        ++nextStep_;
+        if (s.end) ended_ = true;
+        continue;
+      }
+      if (frame - repeatStart_ >= s.timeout) {
+        LogErrorf(
+            "{}: entry {} (frame {}), \"repeat\": repeated for {} frames, still waiting for {}; the "
+            "script stops here",
+            fileName_, s.entry, frame, s.timeout, Describe(*s.until));
+        ended_ = true;
+        return;
+      }
+      if (frame < lastActed_ + s.every) return;
+      lastActed_ = frame;
+      Act(engine, feed, s, frame);
+      return;
+    }
     // A wait starts looking a frame after the entry before acted, so it sees what that did.
     const uint64_t after = std::max<uint64_t>(s.after, s.waitFor && nextStep_ > 0 ? 1 : 0);
     if (frame < std::max(s.frame, lastActed_ + after)) return;
@@ -622,14 +672,22 @@ void InputScript::Apply(Engine& engine, uint64_t frame, InputFeed& feed) {
     waitStart_ = 0;
     lastActed_ = frame;
     log_->Clear();
-    ++nextStep_;
-    for (size_t i = s.firstAction; i < s.firstAction + s.actionCount; ++i) {
-      if (actions_[i].offset == 0)
-        Feed(engine, feed, actions_[i], frame);
-      else
-        pending_.emplace_back(frame + actions_[i].offset, i);
+    Act(engine, feed, s, frame);
+    if (s.until) {
+      repeatStart_ = frame;  // the log keeps what comes from here on, for the repeat's condition
+      return;
     }
+    ++nextStep_;
     if (s.end) ended_ = true;
+  }
+}
+
+void InputScript::Act(Engine& engine, InputFeed& feed, const Step& s, uint64_t frame) {
+  for (size_t i = s.firstAction; i < s.firstAction + s.actionCount; ++i) {
+    if (actions_[i].offset == 0)
+      Feed(engine, feed, actions_[i], frame);
+    else
+      pending_.emplace_back(frame + actions_[i].offset, i);
   }
 }
 

@@ -77,7 +77,10 @@ struct InputScriptStep {
   uint64_t frame = 0;  // 0: no frame given
   uint64_t after = 0;
   std::optional<InputScriptCondition> waitFor;
-  uint64_t timeout = 0;  // frames a wait may take
+  // Repeated: acts again every `every` frames until this holds.
+  std::optional<InputScriptCondition> until;
+  uint64_t every = 0;
+  uint64_t timeout = 0;  // frames a wait, or the repeats, may take
   bool end = false;
   size_t firstAction = 0, actionCount = 0;
 };
@@ -146,6 +149,7 @@ class InputScript {
   InputScript() = default;
   static std::optional<InputScript> Read(DataReader& r, const Json& root);
   void Feed(Engine& engine, InputFeed& input, const Action& a, uint64_t frame);
+  void Act(Engine& engine, InputFeed& input, const Step& s, uint64_t frame);
   bool Holds(const Engine& engine, const Condition& c) const;
   std::string Describe(const Condition& c) const;
 
@@ -153,8 +157,9 @@ class InputScript {
   std::vector<Action> actions_;
   std::vector<Step> steps_;
   size_t nextStep_ = 0;
-  uint64_t lastActed_ = 0;  // the frame the previous entry acted in
-  uint64_t waitStart_ = 0;  // the frame the current entry began waiting (0: not yet)
+  uint64_t lastActed_ = 0;    // the frame the previous entry acted in
+  uint64_t waitStart_ = 0;    // the frame the current entry began waiting (0: not yet)
+  uint64_t repeatStart_ = 0;  // the frame a repeated entry first acted (0: not repeating)
   std::vector<std::pair<uint64_t, size_t>> pending_;  // second halves: frame, action
   size_t nextPending_ = 0;
   bool ended_ = false;

@@ -204,7 +204,10 @@ TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
     {"frame": 4, "axis": {"Horizontal": "left"}, "mode": "tablet"},
     7,
     {"frame": 3, "waitFor": {"active": "A", "log": "x"}, "end": 1},
-    {"after": -1, "waitFor": {"label": "Cash"}, "timeout": 0}
+    {"after": -1, "waitFor": {"label": "Cash"}, "timeout": 0},
+    {"frame": 5, "repeat": {"every": 1, "until": {"active": "A"}}, "press": "x"},
+    {"frame": 6, "repeat": {"every": 3, "until": {"shown": "A"}}, "tap": "x"},
+    {"frame": 7, "repeat": {"every": 3, "until": {"active": "A"}}}
   ])",
                               "bad.json", error);
   EXPECT_FALSE(s);
@@ -233,7 +236,55 @@ TEST_F(InputScriptTest, ABadScriptReportsEveryProblemWithFileEntryAndKey) {
           "bad.json:9: /7/end: expected true or false, got an integer",
           "bad.json:10: /8/after: -1 is outside 0..9007199254740992",
           "bad.json:10: /8/waitFor/text: a wait on a label needs the \"text\" it should show",
-          "bad.json:10: /8/timeout: 0 is outside 1..9007199254740992"));
+          "bad.json:10: /8/timeout: 0 is outside 1..9007199254740992",
+          "bad.json:11: /9/repeat/every: 1 is outside 2..9007199254740992",
+          HasSubstr("bad.json:12: /10/repeat/until/shown: unknown key;"),
+          HasSubstr("bad.json:12: /10/repeat/until: expected {\"active\": path}"),
+          "bad.json:13: /11/repeat: a repeated entry needs something to do (a click, a tap, a touch, ...)"));
+}
+
+TEST_F(InputScriptTest, ARepeatedEntryActsAgainUntilItsConditionHoldsOrItsTimeoutEndsTheScript) {
+  SceneObject* canvas = SceneObject::Create("HUD");
+  canvas->AddComponent<RectTransform>();
+  canvas->AddComponent<Canvas>();
+  SceneObject* pour = SceneObject::Create("Pour", &canvas->transform());
+  pour->AddComponent<RectTransform>();
+  pour->AddComponent<Image>();
+  int taps = 0;
+  pour->AddComponent<Button>()->onClick.AddListener([&] {
+    if (++taps == 3) pour->SetActive(false);  // full after three taps
+  });
+  InputScript s = Parse(R"([
+    {"frame": 2, "clickObject": "Pour", "repeat": {"every": 4, "until": {"inactive": "Pour"}}},
+    {"after": 2, "press": "z"}
+  ])");
+  Run(s, 10);  // taps in frames 2, 6 and 10 (each released a frame later)
+  EXPECT_EQ(taps, 2);
+  EXPECT_THAT(*s.waitingOn(), HasSubstr("entry 1 repeats until no active object named \"Pour\""));
+  Run(s, 1);
+  EXPECT_EQ(taps, 3);
+  EXPECT_FALSE(Input::GetKey(Key::Z));
+  Run(s, 1);  // frame 12 sees the button gone; the next entry counts from the last tap
+  EXPECT_TRUE(Input::GetKey(Key::Z));
+  EXPECT_EQ(taps, 3);
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+
+  pour->SetActive(true);
+  taps = -100;  // never full again
+  InputScript stuck = Parse(R"([
+    {"frame": 1, "clickObject": "Pour", "repeat": {"every": 3, "until": {"inactive": "Pour"}}, "timeout": 7},
+    {"after": 1, "press": "y"}
+  ])");
+  const uint64_t start = engine().time().frameCount + 1;  // the script's frame 1 is due at once
+  Run(stuck, 12);
+  EXPECT_TRUE(stuck.ended());
+  EXPECT_EQ(taps, -97);  // at its start, 3 and 6 frames later
+  EXPECT_FALSE(Input::GetKey(Key::Y));
+  EXPECT_THAT(
+      log_.texts(LogLevel::Error),
+      ElementsAre(fmt::format("play.json: entry 1 (frame {}), \"repeat\": repeated for 7 frames, still "
+                              "waiting for no active object named \"Pour\"; the script stops here",
+                              start + 7)));
 }
 
 // Hostile scripts: each is refused with one located line, never an exception, a hang or a
