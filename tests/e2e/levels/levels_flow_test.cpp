@@ -131,6 +131,22 @@ TEST_F(LevelsFlowTest, TheLastLevelOffersARandomLevelInsteadOfNext) {
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
 }
 
+TEST_F(LevelsFlowTest, SkippingTheEveningShowsAVideoAndEndsTheLevelWithoutItsCutscene) {
+  StartAtSplash();
+  InputScript skip = Script("level5-evening-skip.json");
+  Play(skip);
+  EXPECT_TRUE(scene().FindObject("MissionCompletePanel", true)->activeSelf());
+  EXPECT_FALSE(scene().FindObject("SkipLevelButton", true)->activeSelf());
+  EXPECT_FALSE(scene().FindObject("NextButton", true)->activeSelf());
+  EXPECT_EQ(Label("Reward"), "$400");
+  // The skip shows its video through the hub's hook and opens the level after this one.
+  EXPECT_EQ(Count("ShowingRewardedVideo"), 1u);
+  EXPECT_EQ(Settings().GetInt("LevelStatus6"), 1);
+  EXPECT_EQ(Count("Evening Activity Completed"), 1u);
+  EXPECT_FALSE(scene().FindObject("EveningCutscene", true)->activeSelf());
+  EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre());
+}
+
 TEST_F(LevelsFlowTest, TidyUpIsLostWhenItsSecondsRunOut) {
   Settings().SetInt("Activity", 2);
   ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
