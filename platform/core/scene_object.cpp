@@ -24,7 +24,9 @@ void SceneObject::setLayer(int layer) {
     LogErrorf("Layer {} of '{}' is outside 0..31", layer, name_);
     layer = std::clamp(layer, 0, 31);
   }
+  if (layer == layer_) return;
   layer_ = layer;
+  transform_.NotifyWatcher();
 }
 
 std::string SceneObject::path() const {

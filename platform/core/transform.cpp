@@ -30,8 +30,19 @@ glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
 
 }  // namespace
 
+namespace {
+Transform::Watcher g_transformWatcher = nullptr;
+}  // namespace
+
+void Transform::SetWatcher(Watcher watcher) { g_transformWatcher = watcher; }
+
+void Transform::NotifyWatcher() {
+  if (watchers_ > 0 && g_transformWatcher) g_transformWatcher(*this);
+}
+
 void Transform::MarkSubtreeDirty() {
   worldDirty_ = true;
+  if (watchers_ > 0) NotifyWatcher();
   for (Transform* c : children_)
     if (!c->worldDirty_) c->MarkSubtreeDirty();
 }

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -81,6 +82,18 @@ class Transform final : public Component {
   // Bumped on every change of this transform's own local pose (not its parents').
   uint64_t version() const { return version_; }
 
+  // A system that keeps copies of world poses (the physics world) watches the transforms it
+  // copied: the watcher runs when a watched transform's world pose goes stale (it or an
+  // ancestor changed, or it moved in the hierarchy) or its object's layer changes. It runs
+  // once per change of a pose that was read since the last run, so a watcher reads the pose
+  // (position()) of whatever it brings up to date.
+  using Watcher = void (*)(Transform&);
+  static void SetWatcher(Watcher watcher);
+  void Watch() { ++watchers_; }
+  void Unwatch() {
+    if (watchers_ > 0) --watchers_;
+  }
+
  private:
   friend class SceneObject;
   friend class Scene;
@@ -94,6 +107,7 @@ class Transform final : public Component {
   // dirty, so marking stops at one that already is. The rotation is the product of the local
   // ones, normalised when asked for.
   mutable bool worldDirty_ = true;
+  uint32_t watchers_ = 0;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -108,6 +122,7 @@ class Transform final : public Component {
     if (!worldDirty_) MarkSubtreeDirty();
   }
   void MarkSubtreeDirty();
+  void NotifyWatcher();
   const glm::mat4& World() const {
     if (worldDirty_) UpdateWorld();
     return world_;

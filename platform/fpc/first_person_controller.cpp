@@ -89,7 +89,7 @@ bool FirstPersonController::Resolve() {
     LogErrorf(
         "FirstPersonController on '{}': the CapsuleCollider must stand upright "
         "(direction 1, not {}); it stays idle",
-        gameObject().path(), capsule_->direction);
+        gameObject().path(), capsule_->direction.get());
     return false;
   }
   // Only yaw: a tilted body would tilt the capsule the probes take as upright.

@@ -20,6 +20,12 @@ void Collider::OnDisable() {
   if (auto* w = physics_detail::WorldImpl::current()) w->RemoveCollider(*this);
 }
 
+void Collider::FieldChanged() {
+  ++fieldVersion_;
+  if (slot_)
+    if (auto* w = physics_detail::WorldImpl::current()) w->MarkChanged(*slot_);
+}
+
 RigidBody* Collider::attachedRigidbody() const {
   if (destroyed()) return nullptr;
   // Asked of the hierarchy itself, so the answer is right before the next physics step too.
@@ -42,7 +48,6 @@ std::string_view MeshCollider::DefaultMesh() const {
 void MeshCollider::SetMesh(std::vector<glm::vec3> v, std::vector<int> i) {
   vertices = std::move(v);
   indices = std::move(i);
-  ++meshVersion_;
 }
 
 HL_REGISTER(Collider, Behaviour) {

@@ -5,9 +5,11 @@
 // lossy scale of its transform.
 //
 // Triggers take no part in collisions; they report overlaps (enter, stay, exit) to the
-// components of both objects. Like the fields of RigidBody, the fields here are read at each
-// physics step and before ray casts, so they may be changed at any time.
+// components of both objects. The fields here may be changed at any time: each one reads like
+// a plain value, and assigning it (from code, scene data or a bound operation) marks the
+// collider, so the next physics step or ray cast brings it up to date and leaves the others.
 #include "platform/core/component.h"
+#include "platform/core/field_codec.h"
 
 #include <glm/glm.hpp>
 
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hl {
@@ -28,8 +31,29 @@ class WorldImpl;
 
 class Collider : public Behaviour {
  public:
-  bool isTrigger = false;
-  glm::vec3 center{0.0f};
+  // A setting of a collider: reads as a const T, and an assignment tells the physics world.
+  template <class T>
+  class Field {
+   public:
+    Field(Collider* owner, T value) : value_(std::move(value)), owner_(owner) {}
+    Field(const Field&) = delete;
+    Field& operator=(const Field& other) { return *this = other.value_; }
+    Field& operator=(T value) {
+      value_ = std::move(value);
+      owner_->FieldChanged();
+      return *this;
+    }
+    operator const T&() const { return value_; }
+    const T& get() const { return value_; }
+    const T* operator->() const { return &value_; }
+
+   private:
+    T value_;
+    Collider* owner_;
+  };
+
+  Field<bool> isTrigger{this, false};
+  Field<glm::vec3> center{this, glm::vec3(0.0f)};
 
   ~Collider() override;
   void OnEnable() override;
@@ -37,6 +61,8 @@ class Collider : public Behaviour {
 
   // The enabled rigid body this collider is a part of, or null for a static collider.
   RigidBody* attachedRigidbody() const;
+  // Bumped by every assignment to a field.
+  uint64_t fieldVersion() const { return fieldVersion_; }
 
  protected:
   Collider() = default;
@@ -44,24 +70,26 @@ class Collider : public Behaviour {
  private:
   friend struct physics_detail::ColliderSlot;
   friend class physics_detail::WorldImpl;
+  void FieldChanged();
   physics_detail::ColliderSlot* slot_ = nullptr;
+  uint64_t fieldVersion_ = 0;
 };
 
 class BoxCollider : public Collider {
  public:
-  glm::vec3 size{1.0f};
+  Field<glm::vec3> size{this, glm::vec3(1.0f)};
 };
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  Field<float> radius{this, 0.5f};
 };
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2.0f;  // end to end, the caps included; below 2 * radius it is a sphere
-  int direction = 1;    // axis of the height: 0 x, 1 y, 2 z
+  Field<float> radius{this, 0.5f};
+  Field<float> height{this, 2.0f};  // end to end, the caps included; below 2 * radius it is a sphere
+  Field<int> direction{this, 1};    // axis of the height: 0 x, 1 y, 2 z
 };
 
 // A triangle list. Front faces wind so that (v1 - v0) x (v2 - v0) points out of them.
@@ -83,25 +111,32 @@ struct CollisionMesh {
 // faces only, so a ray starting inside a closed mesh does not hit it.
 class MeshCollider : public Collider {
  public:
-  bool convex = false;
+  Field<bool> convex{this, false};
   // A mesh of the CollisionMesh library; when empty the vertices and indices below are used.
-  std::string mesh;
-  std::vector<glm::vec3> vertices;
-  std::vector<int> indices;
+  Field<std::string> mesh{this, std::string()};
+  Field<std::vector<glm::vec3>> vertices{this, {}};
+  Field<std::vector<int>> indices{this, {}};
 
-  // Replaces the mesh data. Editing the two vectors in place is not noticed by the physics
-  // world unless their sizes change: set them through here.
+  // Replaces both lists at once.
   void SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices);
-  uint64_t meshVersion() const { return meshVersion_; }
 
   // The library mesh taken when neither `mesh` nor indices are given: the name the installed
   // source gives (the rendering data, above physics, names the object's primitive mesh), or "".
   using DefaultMeshSource = std::string_view (*)(const MeshCollider&);
   static void SetDefaultMeshSource(DefaultMeshSource source);
   std::string_view DefaultMesh() const;
+};
 
- private:
-  uint64_t meshVersion_ = 0;
+// Scene data reads and writes a collider field as its value; reading one marks the collider.
+template <class T>
+struct FieldCodec<Collider::Field<T>> {
+  static Json Schema() { return FieldCodec<T>::Schema(); }
+  static void Read(const Json& j, Collider::Field<T>& out, FieldContext& ctx) {
+    T value = out.get();
+    FieldCodec<T>::Read(j, value, ctx);
+    out = std::move(value);
+  }
+  static Json Write(const Collider::Field<T>& f) { return FieldCodec<T>::Write(f.get()); }
 };
 
 }  // namespace hl

@@ -240,8 +240,8 @@ void WorldImpl::BuildShape(ColliderSlot& s, const ShapeParams& p) {
     case ShapeKind::Mesh: {
       const auto& mc = static_cast<const MeshCollider&>(c);
       std::shared_ptr<const CollisionMesh> named;
-      const std::vector<glm::vec3>* verts = &mc.vertices;
-      const std::vector<int>* idx = &mc.indices;
+      const std::vector<glm::vec3>* verts = &mc.vertices.get();
+      const std::vector<int>* idx = &mc.indices.get();
       const char* vertsField = "vertices";
       const char* idxField = "indices";
       if (!p.meshName.empty()) {

@@ -125,6 +125,9 @@ bool ChainMatches(const Transform& t, const Chain& chain) {
 WorldImpl::WorldImpl() {
   for (auto& row : matrix_) row = 0xFFFFFFFFu;
   current_ = this;
+  Transform::SetWatcher([](Transform& t) {
+    if (current_) current_->TransformChanged(t);
+  });
   gCompoundChildShapePairCallback = ChildPairFilter;
   gCompoundCompoundChildShapePairCallback = ChildPairFilter;
   gCalculateCombinedFrictionCallback = AverageFriction;
@@ -141,6 +144,7 @@ WorldImpl::WorldImpl() {
     receivers_.push_back(std::make_unique<std::vector<Ref<Component>>>());
     receivers_.back()->reserve(16);
   }
+  changed_.reserve(kContactRoom);
 }
 
 WorldImpl::~WorldImpl() {
@@ -158,6 +162,7 @@ WorldImpl::~WorldImpl() {
   DestroyWorld();
   if (current_ == this) {
     current_ = nullptr;
+    Transform::SetWatcher(nullptr);
     gCompoundChildShapePairCallback = nullptr;
     gCompoundCompoundChildShapePairCallback = nullptr;
     gCalculateCombinedFrictionCallback = &btManifoldResult::calculateCombinedFriction;
@@ -205,6 +210,7 @@ void WorldImpl::RecreateWorld() {
   }
   DestroyWorld();
   CreateWorld();
+  MarkAll();
 }
 
 // ---- registration -------------------------------------------------------------------------
@@ -243,6 +249,7 @@ void WorldImpl::AddBody(RigidBody& rb) {
   bodyByTransform_[t] = &b;
   bodies_.push_back(std::move(slot));
   bodiesChanged_ = true;
+  MarkSubtree(*t);  // only colliders at or below it can become its parts
 }
 
 void WorldImpl::RemoveBody(RigidBody& rb) {
@@ -254,10 +261,12 @@ void WorldImpl::RemoveBody(RigidBody& rb) {
     s->owner = nullptr;
     s->childIndex = -1;
     s->needsPlacement = true;
+    MarkChanged(*s);
   }
   for (ColliderSlot* s : b->triggers) {
     Unplace(*s);  // its object names this body in its filter data
     s->owner = nullptr;
+    MarkChanged(*s);
   }
   auto it = bodyByTransform_.find(&rb.transform());
   if (it != bodyByTransform_.end() && it->second == b) bodyByTransform_.erase(it);
@@ -283,7 +292,63 @@ void WorldImpl::AddCollider(Collider& c) {
   else
     return;  // a collider class this world does not know has no shape
   c.slot_ = slot.get();
+  slot->index = colliders_.size();
   colliders_.push_back(std::move(slot));
+  c.transform().Watch();
+  MarkChanged(*c.slot_);
+}
+
+void WorldImpl::EraseColliderSlot(size_t index) {
+  if (index + 1 != colliders_.size()) {
+    colliders_[index] = std::move(colliders_.back());
+    colliders_[index]->index = index;
+  }
+  colliders_.pop_back();
+}
+
+void WorldImpl::MarkChanged(ColliderSlot& s) {
+  if (s.queued) return;
+  s.queued = true;
+  s.queueIndex = changed_.size();
+  changed_.push_back(&s);
+}
+
+void WorldImpl::Unqueue(ColliderSlot& s) {
+  if (!s.queued) return;
+  ColliderSlot* last = changed_.back();
+  changed_[s.queueIndex] = last;
+  last->queueIndex = s.queueIndex;
+  changed_.pop_back();
+  s.queued = false;
+}
+
+void WorldImpl::MarkAll() {
+  for (auto& s : colliders_) MarkChanged(*s);
+}
+
+void WorldImpl::MarkSubtree(const Transform& t) {
+  for (auto& c : t.gameObject().components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->slot_) MarkChanged(*col->slot_);
+  for (const Transform* child : t.children()) MarkSubtree(*child);
+}
+
+void WorldImpl::TransformChanged(Transform& t) {
+  for (auto& c : t.gameObject().components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->slot_) MarkChanged(*col->slot_);
+}
+
+void WorldImpl::SetFollowsMeshFilter(ColliderSlot& s, bool follows) {
+  if (follows == s.followsMeshFilter) return;
+  s.followsMeshFilter = follows;
+  if (follows) {
+    s.followerIndex = meshFollowers_.size();
+    meshFollowers_.push_back(&s);
+    return;
+  }
+  ColliderSlot* last = meshFollowers_.back();
+  meshFollowers_[s.followerIndex] = last;
+  last->followerIndex = s.followerIndex;
+  meshFollowers_.pop_back();
 }
 
 void WorldImpl::RemoveCollider(Collider& c, bool notify) {
@@ -293,8 +358,11 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   const uint64_t serial = s->serial;
   Unplace(*s);
   DetachFromOwner(*s);
+  Unqueue(*s);
+  SetFollowsMeshFilter(*s, false);
+  c.transform().Unwatch();
   c.slot_ = nullptr;
-  colliders_.erase(std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == s; }));
+  EraseColliderSlot(s->index);
 
   // Its contacts end now; exit goes out after the collider has left the world.
   std::vector<std::pair<ContactKey, Contact>> ended;
@@ -337,8 +405,11 @@ void WorldImpl::SceneUnloading(Scene& scene) {
     }
     Unplace(*s);  // also takes apart the compound of a body that holds it
     DetachFromOwner(*s);
+    Unqueue(*s);
+    SetFollowsMeshFilter(*s, false);
+    s->collider->transform().Unwatch();
     s->collider->slot_ = nullptr;
-    colliders_.erase(colliders_.begin() + static_cast<std::ptrdiff_t>(i));
+    EraseColliderSlot(i);  // brings the last one here
   }
   for (size_t i = 0; i < bodies_.size();) {
     if (!dying(bodies_[i]->rb)) {
@@ -365,18 +436,41 @@ void WorldImpl::Sync() {
     for (auto& s : colliders_) Unplace(*s);
     for (auto& b : bodies_) b->dirty = true;
     matrixChanged_ = false;
+    MarkAll();
   }
-  for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  for (ColliderSlot* s : meshFollowers_)
+    if (static_cast<const MeshCollider&>(*s->collider).DefaultMesh() != s->params.meshName) MarkChanged(*s);
+  // A body turning kinematic or dynamic changes what a mesh on it may be.
+  for (auto& b : bodies_)
+    if (b->rb->isKinematic != b->kinematic)
+      for (ColliderSlot* p : b->parts) MarkChanged(*p);
+  // In the order they were enabled, as a full pass would go: Bullet then replays exactly.
+  if (changed_.size() > 1) {
+    std::sort(changed_.begin(), changed_.end(), [](auto* x, auto* y) { return x->serial < y->serial; });
+    for (size_t i = 0; i < changed_.size(); ++i) changed_[i]->queueIndex = i;
+  }
+  for (size_t i = 0; i < changed_.size(); ++i) {  // a sync may mark more; they go too
+    ColliderSlot& s = *changed_[i];
+    s.queued = false;
+    SyncCollider(s);
+  }
+  changed_.clear();
   bodiesChanged_ = false;
   for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
 }
 
-ShapeParams WorldImpl::CurrentParams(const ColliderSlot& s) const {
-  ShapeParams p;
+// Fills every member, so a kept `p` is reused without allocating.
+void WorldImpl::CurrentParams(const ColliderSlot& s, ShapeParams& p) const {
   const Collider& c = *s.collider;
   p.kind = s.kind;
   p.center = c.center;
   p.scale = s.scale;
+  p.size = glm::vec3(0.0f);
+  p.radius = p.height = 0.0f;
+  p.direction = 1;
+  p.convex = false;
+  p.meshName.clear();
+  p.meshVersion = 0;
   switch (s.kind) {
     case ShapeKind::Box:
       p.size = static_cast<const BoxCollider&>(c).size;
@@ -396,17 +490,14 @@ ShapeParams WorldImpl::CurrentParams(const ColliderSlot& s) const {
       // A dynamic body cannot carry a concave mesh; it gets the hull.
       bool onDynamicBody = s.owner && !s.owner->rb->isKinematic && !c.isTrigger;
       p.convex = m.convex || onDynamicBody;
-      p.meshName = m.mesh;
-      if (m.mesh.empty() && m.indices.empty()) p.meshName = m.DefaultMesh();
-      p.vertexData = m.vertices.data();
-      p.vertexCount = m.vertices.size();
-      p.indexData = m.indices.data();
-      p.indexCount = m.indices.size();
-      p.meshVersion = m.meshVersion();
+      if (m.mesh->empty() && m.indices->empty())
+        p.meshName = m.DefaultMesh();
+      else
+        p.meshName = m.mesh.get();
+      p.meshVersion = c.fieldVersion();
       break;
     }
   }
-  return p;
 }
 
 void WorldImpl::SyncCollider(ColliderSlot& s) {
@@ -437,10 +528,15 @@ void WorldImpl::SyncCollider(ColliderSlot& s) {
     std::swap(s.chain, scratch_);
     s.scale = t.lossyScale();
   }
-  ShapeParams p = CurrentParams(s);
+  ShapeParams& p = params_;
+  CurrentParams(s, p);
   if (!s.built || !(p == s.params)) {
     Unplace(s);
     BuildShape(s, p);
+  }
+  if (s.kind == ShapeKind::Mesh) {
+    auto& m = static_cast<const MeshCollider&>(c);
+    SetFollowsMeshFilter(s, m.mesh->empty() && m.indices->empty());
   }
   const bool trigger = c.isTrigger;
   const int layer = c.gameObject().layer();
@@ -453,6 +549,8 @@ void WorldImpl::SyncCollider(ColliderSlot& s) {
     Place(s);
   else if (poseChanged && s.object)
     MoveOwnObject(s);
+  // A pose left stale would not tell the watcher of its next change.
+  (void)t.position();
 }
 
 void WorldImpl::Unplace(ColliderSlot& s) {

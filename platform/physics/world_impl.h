@@ -8,6 +8,11 @@
 // the narrow phase of the simulation: their overlaps are tested collider by collider after the
 // step, which also tells which part of a compound body is inside.
 //
+// Sync() visits only the colliders marked since the last one: enabled, a field assigned, their
+// transform (or one above it) moved, their layer changed, a body added above them or removed
+// from them; and, each time, mesh colliders that take their mesh from the object's MeshFilter.
+// Bodies, being few, are all visited.
+//
 // Change detection: each slot keeps the chain of (transform, version) from its transform to the
 // root as last seen. A matching chain means an unchanged world pose without any arithmetic;
 // otherwise the pose is recomputed and compared exactly with the stored one.
@@ -79,12 +84,8 @@ struct ShapeParams {
   int direction = 1;
   bool convex = false;
   std::string meshName;
-  const void* vertexData = nullptr;
-  size_t vertexCount = 0;
-  const void* indexData = nullptr;
-  size_t indexCount = 0;
-  uint64_t meshVersion = 0;
-  glm::vec3 scale{1.0f};  // lossy scale of the collider's transform
+  uint64_t meshVersion = 0;  // the collider's field version: vertices and indices are not compared
+  glm::vec3 scale{1.0f};     // lossy scale of the collider's transform
   bool operator==(const ShapeParams&) const = default;
 };
 
@@ -103,6 +104,14 @@ struct ColliderSlot {
   uint64_t serial = 0;
   ShapeKind kind = ShapeKind::Box;
   BodySlot* owner = nullptr;
+  size_t index = 0;  // in the world's collider list
+
+  // Marked for the next sync: the position in the world's list of marked colliders.
+  bool queued = false;
+  size_t queueIndex = 0;
+  // A mesh taken from the MeshFilter: compared at every sync, at this position in that list.
+  bool followsMeshFilter = false;
+  size_t followerIndex = 0;
 
   // Built state.
   bool built = false;
@@ -244,6 +253,8 @@ class WorldImpl {
   void AddCollider(Collider& c);
   // `notify` is false when the collider is being torn down and must not be handed out.
   void RemoveCollider(Collider& c, bool notify = true);
+  // Marks the collider for the next sync.
+  void MarkChanged(ColliderSlot& s);
 
   void Sync();
   void Step(float dt);
@@ -274,13 +285,19 @@ class WorldImpl {
   void RecreateWorld();
 
   BodySlot* FindOwner(const Transform& t) const;
+  void TransformChanged(Transform& t);
+  void MarkSubtree(const Transform& t);
+  void MarkAll();
+  void Unqueue(ColliderSlot& s);
+  void SetFollowsMeshFilter(ColliderSlot& s, bool follows);
+  void EraseColliderSlot(size_t index);
   void SyncCollider(ColliderSlot& s);
   void SyncBody(BodySlot& b);
   void ApplyBodySettings(BodySlot& b);
   void ApplyGravity(BodySlot& b);
   void RebuildBody(BodySlot& b);
   void BuildShape(ColliderSlot& s, const ShapeParams& p);
-  ShapeParams CurrentParams(const ColliderSlot& s) const;
+  void CurrentParams(const ColliderSlot& s, ShapeParams& p) const;
   void Unplace(ColliderSlot& s);
   void Place(ColliderSlot& s);
   void DetachFromOwner(ColliderSlot& s);
@@ -311,9 +328,12 @@ class WorldImpl {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
-  // In the order they were enabled; a slot's serial never repeats.
+  // Bodies in the order they were enabled; a slot's serial never repeats. Colliders in no
+  // order (each knows its index, so one leaves in constant time): syncs go by serial.
   std::vector<std::unique_ptr<BodySlot>> bodies_;
   std::vector<std::unique_ptr<ColliderSlot>> colliders_;
+  std::vector<ColliderSlot*> changed_;        // marked for the next sync
+  std::vector<ColliderSlot*> meshFollowers_;  // mesh colliders whose mesh is the MeshFilter's
   std::unordered_map<const Transform*, BodySlot*> bodyByTransform_;  // lookups only
   uint64_t nextSerial_ = 0;
   bool bodiesChanged_ = false;
@@ -342,6 +362,7 @@ class WorldImpl {
   uint32_t matrix_[LayerMask::kLayers];
 
   Chain scratch_;
+  ShapeParams params_;  // scratch of SyncCollider
 };
 
 }  // namespace hl::physics_detail

@@ -5,6 +5,8 @@
 #include "platform/core/registry.h"
 #include "platform/render/renderer.h"
 
+#include <functional>
+
 namespace hl::test {
 namespace {
 
@@ -258,6 +260,114 @@ TEST(LayerMaskCodec, ReadsIntegersAndLayerLists) {
   EXPECT_TRUE(LayerMask(1 << 8).Contains(8));
   EXPECT_FALSE(LayerMask(LayerMask::kDefaultRaycastLayers).Contains(2));
   EXPECT_FALSE(LayerMask(-1).Contains(32));
+}
+
+// A ray cast brings in only the colliders marked since the last one, so every kind of change
+// made after a collider was first cast against must mark it.
+TEST_F(PhysicsTest, ChangesAfterACastAreSeenByTheNextCast) {
+  struct Case {
+    const char* what;
+    std::function<Collider*(SceneObject&)> make;  // on an object at the top of the stack below
+    std::function<void(SceneObject& top, SceneObject& object, Collider&)> change;
+    float before, after;  // distance down from 10 above the top object; -1: no hit
+  };
+  auto box = [](SceneObject& o) { return o.AddComponent<BoxCollider>(); };
+  auto field = [](Collider& c, const char* name, const char* json) {
+    CodecContext ctx;
+    Registry::Get().Find(typeid(c))->FindField(name)->read(c, Json::parse(json), ctx);
+    EXPECT_TRUE(ctx.errors.empty()) << name;
+  };
+  const Case cases[] = {
+      {"box size", box,
+       [](auto&, auto&, Collider& c) {
+         static_cast<BoxCollider&>(c).size = {1, 4, 1};
+       },
+       9.5f, 8.0f},
+      {"centre", box,
+       [](auto&, auto&, Collider& c) {
+         c.center = {0, 1, 0};
+       },
+       9.5f, 8.5f},
+      {"sphere radius", [](SceneObject& o) { return o.AddComponent<SphereCollider>(); },
+       [](auto&, auto&, Collider& c) { static_cast<SphereCollider&>(c).radius = 1.5f; }, 9.5f, 8.5f},
+      {"capsule height", [](SceneObject& o) { return o.AddComponent<CapsuleCollider>(); },
+       [](auto&, auto&, Collider& c) { static_cast<CapsuleCollider&>(c).height = 4.0f; }, 9.0f, 8.0f},
+      {"capsule direction", [](SceneObject& o) { return o.AddComponent<CapsuleCollider>(); },
+       [](auto&, auto&, Collider& c) { static_cast<CapsuleCollider&>(c).direction = 0; }, 9.0f, 9.5f},
+      {"mesh name",
+       [](SceneObject& o) {
+         auto* m = o.AddComponent<MeshCollider>();
+         m->mesh = "Cube";
+         return m;
+       },
+       [](auto&, auto&, Collider& c) { static_cast<MeshCollider&>(c).mesh = "Plane"; }, 9.5f, 10.0f},
+      {"trigger flag", box, [](auto&, auto&, Collider& c) { c.isTrigger = true; }, 9.5f, -1},
+      {"layer", box, [](auto&, SceneObject& o, Collider&) { o.setLayer(LayerMask::kIgnoreRaycastLayer); },
+       9.5f, -1},
+      {"parent moved", box,
+       [](SceneObject& top, auto&, Collider&) {
+         top.transform().Translate({0, 2, 0});
+       },
+       9.5f, 7.5f},
+      {"parent scaled", box,
+       [](SceneObject& top, auto&, Collider&) {
+         top.transform().setLocalScale({2, 2, 2});
+       },
+       9.5f, 9.0f},
+      {"scene data field", box, [&](auto&, auto&, Collider& c) { field(c, "size", "[1, 4, 1]"); }, 9.5f,
+       8.0f},
+      {"bound operation", box,
+       [](auto&, auto&, Collider& c) {
+         Registry::Get().Find("Collider")->FindOperations("SetIsTrigger")[0]->invoke(c, ArgValue(true));
+       },
+       9.5f, -1},
+  };
+  float x = 0.0f;
+  for (const Case& c : cases) {
+    x += 10.0f;  // one column per case
+    SceneObject* top = Object("Top", {x, 0, 0});
+    SceneObject* object = Object("Object", {x, 0, 0}, &top->transform());
+    Collider* collider = c.make(*object);
+    auto cast = [&] {
+      RaycastHit hit;
+      return Physics::Raycast({x, 10, 0}, kDown, hit, 100.0f, Physics::kDefaultRaycastLayers,
+                              QueryTriggerInteraction::Ignore)
+                 ? hit.distance
+                 : -1.0f;
+    };
+    EXPECT_NEAR(cast(), c.before, 1e-4f) << c.what;
+    c.change(*top, *object, *collider);
+    EXPECT_NEAR(cast(), c.after, 1e-4f) << c.what;
+  }
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
+}
+
+// Colliders leave the world's list in any order, also while marked for the next cast.
+TEST_F(PhysicsTest, CollidersLeaveInAnyOrder) {
+  std::vector<SceneObject*> row;
+  for (int i = 0; i < 6; ++i)
+    row.push_back(StaticBox("Box" + std::to_string(i), {3.0f * i, 0, 0}, {1, 1, 1}));
+  auto hits = [&] {
+    std::string out;
+    RaycastHit hit;
+    for (int i = 0; i < 6; ++i)
+      out += Physics::Raycast({3.0f * i, 10, 0}, kDown, hit) ? hit.collider->gameObject().name().back() : '-';
+    return out;
+  };
+  EXPECT_EQ(hits(), "012345");
+  row[0]->GetComponent<BoxCollider>()->SetEnabled(false);  // first
+  row[5]->GetComponent<BoxCollider>()->SetEnabled(false);  // last
+  row[3]->GetComponent<BoxCollider>()->size = {1, 2, 1};   // marked, then gone before the cast
+  row[3]->GetComponent<BoxCollider>()->SetEnabled(false);
+  row[2]->transform().Translate({0, 1, 0});  // marked by its transform, then destroyed
+  Destroy(row[2]);
+  EXPECT_EQ(hits(), "-1--4-");
+  EXPECT_EQ(world().colliderCount(), 2u);
+  row[5]->GetComponent<BoxCollider>()->SetEnabled(true);
+  row[0]->GetComponent<BoxCollider>()->SetEnabled(true);
+  EXPECT_EQ(hits(), "01--45");
+  Steps(1);
+  EXPECT_EQ(hits(), "01--45");
 }
 
 TEST(RigidbodyConstraintsCodec, ReadsBitsNamesAndLists) {
