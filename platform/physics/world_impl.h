@@ -338,8 +338,7 @@ class WorldImpl {
   uint64_t nextSerial_ = 0;
   bool bodiesChanged_ = false;
   bool matrixChanged_ = false;
-  // Scratch of Raycast, kept so that casting every frame allocates nothing.
-  std::vector<const ObjectInfo*> rayObjects_;
+  // Scratch of Raycast for every hit, kept so that casting every frame allocates nothing.
   std::vector<RayCandidate> rayHits_;
 
   FlatMap<ContactKey, Contact> contacts_;

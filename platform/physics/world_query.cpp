@@ -17,12 +17,14 @@ namespace {
 
 using Candidate = RayCandidate;
 
-// Visits every object whose bounds the ray passes through.
+// Hands every object whose bounds the ray passes through to `visit`, as the tree is walked.
+template <class Visit>
 struct BroadphaseRay : btBroadphaseRayCallback {
-  std::vector<const ObjectInfo*>* out = nullptr;
+  Visit& visit;
+  explicit BroadphaseRay(Visit& v) : visit(v) {}
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (auto* info = o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr) out->push_back(info);
+    if (auto* info = o ? static_cast<const ObjectInfo*>(o->getUserPointer()) : nullptr) visit(*info);
     return true;
   }
 };
@@ -45,13 +47,13 @@ struct MeshRay : btTriangleRaycastCallback {
 bool WorldImpl::RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const glm::vec3& d,
                                 float maxDistance, float& t, glm::vec3& normal) const {
   if (!s.shape) return false;
-  btTransform wt = ShapeWorldTransform(s);
   glm::vec3 pos;
   glm::quat rot;
   if (s.object) {
     pos = s.shapePos;  // exact, as placed
     rot = s.shapeRot;
   } else {
+    btTransform wt = ShapeWorldTransform(s);
     pos = ToGlm(wt.getOrigin());
     rot = glm::normalize(ToGlm(wt.getRotation()));
   }
@@ -117,10 +119,34 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   float reach = glm::length(origin - c) + glm::length(ToGlm(bmax - bmin)) + 1.0f;
   float segment = std::min(maxDistance, reach);
 
-  std::vector<const ObjectInfo*>& objects = rayObjects_;
-  objects.clear();
-  BroadphaseRay ray;
-  ray.out = &objects;
+  auto nearer = [](const Candidate& x, const Candidate& y) {
+    return x.t != y.t ? x.t < y.t : x.serial < y.serial;
+  };
+  // A first-hit query keeps only the nearest; one for every hit collects them in the kept list.
+  std::vector<Candidate>& hits = rayHits_;
+  hits.clear();
+  Candidate best{0.0f, 0, nullptr, glm::vec3(0.0f)};
+  auto test = [&](const ColliderSlot* s) {
+    if (!mask.Contains(s->layer)) return;
+    if (s->trigger && !hitTriggers) return;
+    float t = 0.0f;
+    glm::vec3 n(0.0f);
+    if (!RayTestCollider(*s, origin, d, maxDistance, t, n)) return;
+    const Candidate c{t, s->serial, s, n};
+    if (all)
+      hits.push_back(c);
+    else if (!best.slot || nearer(c, best))
+      best = c;
+  };
+  auto visit = [&](const ObjectInfo& info) {
+    if (info.kind == ObjectKind::Body) {
+      for (const ColliderSlot* p : info.body->parts)
+        if (p->childIndex >= 0) test(p);
+    } else if (info.collider) {
+      test(info.collider);
+    }
+  };
+  BroadphaseRay<decltype(visit)> ray(visit);
   ray.m_rayDirectionInverse =
       btVector3(d.x == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.x, d.y == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.y,
                 d.z == 0.0f ? BT_LARGE_FLOAT : 1.0f / d.z);
@@ -131,27 +157,6 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   const btVector3 from = ToBt(origin);
   broadphase_->rayTest(from, from + ToBt(d) * segment, ray);
 
-  std::vector<Candidate>& hits = rayHits_;
-  hits.clear();
-  auto test = [&](const ColliderSlot* s) {
-    if (!mask.Contains(s->layer)) return;
-    if (s->trigger && !hitTriggers) return;
-    float t = 0.0f;
-    glm::vec3 n(0.0f);
-    if (RayTestCollider(*s, origin, d, maxDistance, t, n)) hits.push_back({t, s->serial, s, n});
-  };
-  for (const ObjectInfo* info : objects) {
-    if (info->kind == ObjectKind::Body) {
-      for (const ColliderSlot* p : info->body->parts)
-        if (p->childIndex >= 0) test(p);
-    } else if (info->collider) {
-      test(info->collider);
-    }
-  }
-  if (hits.empty()) return false;
-  auto nearer = [](const Candidate& x, const Candidate& y) {
-    return x.t != y.t ? x.t < y.t : x.serial < y.serial;
-  };
   auto fill = [&](const Candidate& h, RaycastHit& out) {
     const ColliderSlot& s = *h.slot;
     out.point = origin + d * h.t;
@@ -163,11 +168,15 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
     out.transform = Ref<Transform>(rb ? &rb->transform() : &s.collider->transform());
   };
   if (all) {
+    if (hits.empty()) return false;
     std::sort(hits.begin(), hits.end(), nearer);
     all->resize(hits.size());
     for (size_t i = 0; i < hits.size(); ++i) fill(hits[i], (*all)[i]);
+    if (closest) fill(hits.front(), *closest);
+    return true;
   }
-  if (closest) fill(*std::min_element(hits.begin(), hits.end(), nearer), *closest);
+  if (!best.slot) return false;
+  if (closest) fill(best, *closest);
   return true;
 }
 
