@@ -326,15 +326,14 @@ void WorldImpl::MarkAll() {
   for (auto& s : colliders_) MarkChanged(*s);
 }
 
-void WorldImpl::MarkSubtree(const Transform& t) {
+void WorldImpl::TransformChanged(const Transform& t) {
   for (auto& c : t.gameObject().components())
     if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->slot_) MarkChanged(*col->slot_);
-  for (const Transform* child : t.children()) MarkSubtree(*child);
 }
 
-void WorldImpl::TransformChanged(Transform& t) {
-  for (auto& c : t.gameObject().components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->slot_) MarkChanged(*col->slot_);
+void WorldImpl::MarkSubtree(const Transform& t) {
+  TransformChanged(t);
+  for (const Transform* child : t.children()) MarkSubtree(*child);
 }
 
 void WorldImpl::SetFollowsMeshFilter(ColliderSlot& s, bool follows) {

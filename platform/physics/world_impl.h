@@ -285,7 +285,8 @@ class WorldImpl {
   void RecreateWorld();
 
   BodySlot* FindOwner(const Transform& t) const;
-  void TransformChanged(Transform& t);
+  // Marks the colliders on the transform's object.
+  void TransformChanged(const Transform& t);
   void MarkSubtree(const Transform& t);
   void MarkAll();
   void Unqueue(ColliderSlot& s);
