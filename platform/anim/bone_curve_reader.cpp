@@ -113,7 +113,8 @@ void ReadFieldCurve(DataReader& r, const Json& j, float length, FieldCurve& out)
   r.ReadName(j, "field", out.field, true);
   if (j.contains("path")) {
     r.ReadName(j, "path", out.path, false);
-    if (out.path.front() == '/' || out.path.back() == '/' || out.path.find("//") != std::string::npos) {
+    if (!out.path.empty() &&
+        (out.path.front() == '/' || out.path.back() == '/' || out.path.find("//") != std::string::npos)) {
       FieldScope ps(r, "path");
       return r.Error(fmt::format("a path is child names joined by '/', got \"{}\"", out.path));
     }

@@ -140,6 +140,8 @@ TEST_F(AnimTest, BadFieldCurvesReportLocatedErrors) {
       {"an empty path step",
        R"({"path": "A//B", "component": "Image", "field": "color", "keys": [[0, 1, 1, 1, 1]]})",
        "/path: a path is child names joined by '/', got \"A//B\""},
+      {"an empty path", R"({"path": "", "component": "Image", "field": "color", "keys": [[0, 1, 1, 1, 1]]})",
+       "/path: expected a name"},
   };
   for (const Case& c : cases) {
     Problems errors;
