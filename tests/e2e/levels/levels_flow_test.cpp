@@ -4,17 +4,20 @@
 // after being unlocked against a rewarded video.
 #include "platform/app/application.h"
 #include "platform/core/paths.h"
+#include "platform/input/input.h"
 #include "platform/input/input_script.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace hl {
 namespace {
@@ -37,13 +40,15 @@ class LevelsFlowTest : public test::EngineTest {
     EXPECT_TRUE(s) << error;
     return s ? std::move(*s) : *InputScript::Parse("[]", "empty.json", error);
   }
-  // Runs the script from where the game stands until it ends (or `limit` frames pass).
-  void Play(InputScript& script, int limit = 20000) {
+  // Runs the script from where the game stands until it ends (or `limit` frames pass), calling
+  // `each` after every frame.
+  void Play(InputScript& script, int limit = 20000, const std::function<void()>& each = {}) {
     const uint64_t start = engine().time().frameCount;
     for (int i = 0; i < limit && !script.ended() && !script.finished(); ++i) {
       script.Apply(engine(), engine().time().frameCount + 1 - start);
       if (script.ended()) break;
       engine().Frame(1.0f / 60.0f);
+      if (each) each();
     }
     EXPECT_TRUE(script.ended()) << "the script did not reach its end";
   }
@@ -55,6 +60,15 @@ class LevelsFlowTest : public test::EngineTest {
     SceneObject* o = scene().FindObject(name, true);
     return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->text() : "<none>";
   }
+  // Some of the object's rectangle is inside the screen.
+  bool OnScreen(const char* path) {
+    const std::vector<SceneObject*> found = SceneObject::FindAllByPath(path);
+    EXPECT_EQ(found.size(), 1u) << path;
+    if (found.size() != 1) return false;
+    const ScreenRect r = ScreenRectOf(*found[0]);
+    const glm::vec2 screen = Input::screenSize();
+    return r.x < screen.x && r.y < screen.y && r.x + r.width > 0 && r.y + r.height > 0;
+  }
   size_t Count(const std::string& line) {
     auto texts = log_.texts(LogLevel::Info);
     return static_cast<size_t>(std::count(texts.begin(), texts.end(), line));
@@ -64,9 +78,24 @@ class LevelsFlowTest : public test::EngineTest {
 TEST_F(LevelsFlowTest, RewardIsCreditedAndTheNextLevelStaysOpenAfterARestart) {
   StartAtSplash();
   InputScript level = Script("level0-morning.json");
-  Play(level);
+  // The bars are in while the cutscene speaks, the box while Mum does, and neither outside.
+  bool cutscene = false, talk = false;
+  Play(level, 20000, [&] {
+    if (!cutscene && Label("Subtitles") == "Another sunny morning.") {
+      cutscene = true;
+      EXPECT_TRUE(OnScreen("Bars/Top") && OnScreen("Bars/Bottom"));
+      EXPECT_FALSE(OnScreen("Dialogue Box"));
+    }
+    if (!talk && Label("Line") == "Good morning, sleepyhead!") {
+      talk = true;
+      EXPECT_TRUE(OnScreen("Dialogue Box"));
+      EXPECT_FALSE(OnScreen("Bars/Top") || OnScreen("Bars/Bottom"));
+    }
+  });
+  EXPECT_TRUE(cutscene && talk);
   EXPECT_TRUE(scene().FindObject("MissionCompletePanel", true)->activeSelf());
   EXPECT_EQ(Label("Reward"), "$100");
+  for (const char* path : {"Dialogue Box", "Bars/Top", "Bars/Bottom"}) EXPECT_FALSE(OnScreen(path)) << path;
   InputScript claim = Inline(R"([
     {"frame": 1, "clickObject": "ClaimButton"},
     {"waitFor": {"label": "Cash", "text": "$100"}, "clickObject": "NextButton"},
