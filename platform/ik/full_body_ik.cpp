@@ -171,15 +171,19 @@ void FullBodyIK::SolveHand(Arm& arm, const IKEffector& effector, float side) {
   const float pw = target ? Weight01(effector.positionWeight) : 0.0f;
   const float rw = target ? Weight01(effector.rotationWeight) : 0.0f;
   if (pw > 0.0f || rw > 0.0f) {
-    const glm::quat handRotation = hand->rotation();
+    const TwoBoneChain chain = ReadTwoBone(*upper, *lower, *hand);
+    // The hand keeps its animated world rotation while the arm moves, then turns to the target.
+    const glm::quat handRotation =
+        rw > 0.0f ? Blend(chain.endRotation, target->rotation(), rw) : chain.endRotation;
     if (pw > 0.0f) {
-      const glm::vec3 goal = glm::mix(hand->position(), target->position(), pw);
+      const glm::vec3 goal = glm::mix(chain.end, target->position(), pw);
       // Elbows point down, back and a little out from the body.
       const glm::vec3 hint = transform().rotation() * glm::vec3(0.35f * side, -0.6f, -1.0f);
-      ApplyTwoBone(*upper, *lower, *hand, goal, hint);
+      const TwoBoneSolution s = ApplyTwoBone(*upper, *lower, chain, goal, hint);
+      hand->setLocalRotation(glm::conjugate(s.lowerRotation) * handRotation);
+    } else {
+      hand->setRotation(handRotation);
     }
-    // The hand keeps its animated world rotation while the arm moves, then turns to the target.
-    hand->setRotation(rw > 0.0f ? Blend(handRotation, target->rotation(), rw) : handRotation);
   }
   arm.upper.End();
   arm.lower.End();
@@ -348,12 +352,20 @@ void Grounder::LateUpdate() {
   const float down = std::max(maxDrop, 0.0f);
   const float base = transform().position().y;
   glm::vec3 goal[2];
-  float lowest = 0.0f;  // how far down the lower foot must go
+  TwoBoneChain chains[2];  // read before the hips move; they move with them
+  float lowest = 0.0f;     // how far down the lower foot must go
   for (int i = 0; i < 2; ++i) {
     grounded_[i] = false;
-    Transform* foot = legs_[i].foot.bone();
+    Leg& leg = legs_[i];
+    Transform* foot = leg.foot.bone();
     if (!foot) continue;
-    const glm::vec3 p = foot->position();
+    if (leg.upper.bone()) {
+      chains[i] = ReadTwoBone(*leg.upper.bone(), *leg.lower.bone(), *foot);
+    } else {
+      chains[i].end = foot->position();
+      chains[i].endRotation = foot->rotation();
+    }
+    const glm::vec3 p = chains[i].end;
     RaycastHit hit;
     if (!Physics::Raycast(p + glm::vec3(0, up, 0), glm::vec3(0, -1, 0), hit, up + down, layers,
                           QueryTriggerInteraction::Ignore))
@@ -364,18 +376,29 @@ void Grounder::LateUpdate() {
     lowest = std::min(lowest, goal[i].y - p.y);
   }
   Transform* hips = hips_.bone();
-  if (hips && lowest < 0.0f) hips->setPosition(hips->position() + glm::vec3(0, lowest, 0));
+  if (hips && lowest < 0.0f) {
+    const glm::vec3 drop(0, lowest, 0);
+    hips->setPosition(hips->position() + drop);
+    for (int i = 0; i < 2; ++i) {
+      if (!legs_[i].upper.bone()) continue;
+      chains[i].root += drop;
+      chains[i].mid += drop;
+      chains[i].end += drop;
+    }
+  }
   const glm::vec3 knee = transform().rotation() * glm::vec3(0, 0, 1);  // knees bend forward
   for (int i = 0; i < 2; ++i) {
     if (!grounded_[i]) continue;
     Leg& leg = legs_[i];
     Transform* foot = leg.foot.bone();
-    const glm::quat footRotation = foot->rotation();
-    if (leg.upper.bone())
-      ApplyTwoBone(*leg.upper.bone(), *leg.lower.bone(), *foot, goal[i], knee);
-    else
+    // The sole stays as the animation set it.
+    if (leg.upper.bone()) {
+      const TwoBoneSolution s = ApplyTwoBone(*leg.upper.bone(), *leg.lower.bone(), chains[i], goal[i], knee);
+      foot->setLocalRotation(glm::conjugate(s.lowerRotation) * chains[i].endRotation);
+    } else {
       foot->setPosition(goal[i]);
-    foot->setRotation(footRotation);  // the sole stays as the animation set it
+      foot->setRotation(chains[i].endRotation);
+    }
   }
   for (Leg& leg : legs_) {
     if (leg.upper.bone()) leg.upper.End();

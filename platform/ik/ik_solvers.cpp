@@ -45,23 +45,34 @@ TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLengt
   return s;
 }
 
+TwoBoneChain ReadTwoBone(const Transform& upper, const Transform& lower, const Transform& end) {
+  // The end first: one walk up the chain leaves every bone of it current.
+  TwoBoneChain c;
+  c.end = end.position();
+  c.endRotation = end.rotation();
+  c.mid = lower.position();
+  c.root = upper.position();
+  if (const Transform* p = upper.parent()) c.parentRotation = p->rotation();
+  return c;
+}
+
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end, glm::vec3 target,
                              glm::vec3 bendHint) {
-  // World poses come from the transforms' own cache: the chain above is walked once, and the
-  // bones below a turn again only after it.
-  const Transform* p = upper.parent();
-  const glm::quat parentRotation = p ? p->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  const glm::vec3 tipLocal = end.localPosition();
-  const glm::vec3 root = upper.position(), mid = lower.position(), tip = lower.TransformPoint(tipLocal);
-  const TwoBoneSolution s =
-      SolveTwoBone(root, glm::length(mid - root), glm::length(tip - mid), target, bendHint);
-  const glm::quat upperRotation =
-      glm::normalize(FromToRotation(mid - root, s.mid - root) * parentRotation * upper.localRotation());
-  upper.setLocalRotation(glm::inverse(parentRotation) * upperRotation);
-  const glm::vec3 midNow = lower.position(), tipNow = lower.TransformPoint(tipLocal);
-  const glm::quat lowerRotation =
-      FromToRotation(tipNow - midNow, s.end - midNow) * upperRotation * lower.localRotation();
-  lower.setLocalRotation(glm::inverse(upperRotation) * lowerRotation);
+  return ApplyTwoBone(upper, lower, ReadTwoBone(upper, lower, end), target, bendHint);
+}
+
+TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, const TwoBoneChain& c, glm::vec3 target,
+                             glm::vec3 bendHint) {
+  TwoBoneSolution s =
+      SolveTwoBone(c.root, glm::length(c.mid - c.root), glm::length(c.end - c.mid), target, bendHint);
+  const glm::quat upperTurn = FromToRotation(c.mid - c.root, s.mid - c.root);
+  const glm::quat upperRotation = glm::normalize(upperTurn * c.parentRotation * upper.localRotation());
+  upper.setLocalRotation(glm::conjugate(c.parentRotation) * upperRotation);
+  const glm::vec3 midNow = c.root + upperTurn * (c.mid - c.root);
+  const glm::vec3 endNow = c.root + upperTurn * (c.end - c.root);
+  s.lowerRotation =
+      glm::normalize(FromToRotation(endNow - midNow, s.end - midNow) * upperRotation * lower.localRotation());
+  lower.setLocalRotation(glm::conjugate(upperRotation) * s.lowerRotation);
   return s;
 }
 
