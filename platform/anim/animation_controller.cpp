@@ -728,9 +728,11 @@ void AnimationController::BindSkeleton() {
     for (size_t s = 0; s < layer.states.size(); ++s) {
       const AnimationClip* clip = layer.states[s].clip.get();
       if (!clip || clip->bones.empty()) continue;
-      k.curves[l][s] = BindCurves(*clip, a);
+      Skeleton::StateCurves& curves = k.curves[l][s];
+      curves.bones = BindCurves(*clip, a);
+      curves.cursors.assign(curves.bones.size(), KeyCursor{});
       for (size_t c = 0; c < clip->bones.size(); ++c) {
-        const int b = k.curves[l][s][c];
+        const int b = curves.bones[c];
         if (b < 0) continue;
         k.animated = true;
         if (!clip->bones[c].positions.empty()) k.writePosition[static_cast<size_t>(b)] = 1;
@@ -792,8 +794,9 @@ void AnimationController::SampleLayer(int layer, const Pose& base, Pose& out, ui
   const AnimatorLayer& src = bound_->layers[static_cast<size_t>(layer)];
   auto sample = [&](const Playback& p, Pose& into) {
     const AnimatorState& s = src.states[static_cast<size_t>(p.state)];
-    const std::vector<int>& curves = k.curves[static_cast<size_t>(layer)][static_cast<size_t>(p.state)];
-    if (s.clip && !curves.empty()) SampleClip(*s.clip, curves, p.time, s.loop, k.scale, into, touched);
+    Skeleton::StateCurves& curves = k.curves[static_cast<size_t>(layer)][static_cast<size_t>(p.state)];
+    if (s.clip && !curves.bones.empty())
+      SampleClip(*s.clip, curves.bones, p.time, s.loop, k.scale, into, touched, curves.cursors.data());
   };
   out.CopyFrom(base);
   sample(L.current, out);

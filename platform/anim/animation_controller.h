@@ -205,7 +205,11 @@ class AnimationController : public Behaviour {
     std::vector<Ref<Transform>> bones;                  // per avatar bone
     std::vector<uint8_t> writePosition;                 // bones some clip moves
     std::vector<std::vector<uint8_t>> masks;            // per layer; empty: every bone
-    std::vector<std::vector<std::vector<int>>> curves;  // [layer][state]: bone of each curve
+    struct StateCurves {
+      std::vector<int> bones;          // the bone each curve of the state's clip drives
+      std::vector<KeyCursor> cursors;  // per curve, kept from one update to the next
+    };
+    std::vector<std::vector<StateCurves>> curves;  // [layer][state]
     Pose rest, pose, next, layer;
     std::vector<uint8_t> touched, blendMask;
     float scale = 1.0f;

@@ -32,12 +32,16 @@ glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b0, float t) {
   glm::quat b = d < 0.0f ? -b0 : b0;
   d = std::fabs(d);
   if (d > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);  // nearly equal: lerp is exact enough
+  // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta): one sine and cosine
+  // of the same angle instead of two sines.
   const float theta = std::acos(d);
-  const float s = std::sin(theta);
-  return (a * std::sin((1.0f - t) * theta) + b * std::sin(t * theta)) / s;
+  const float s = std::sqrt((1.0f - d) * (1.0f + d));
+  const float wb = std::sin(t * theta) / s;
+  const float wa = std::cos(t * theta) - d * wb;
+  return a * wa + b * wb;
 }
 
-KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop) {
+KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop, uint32_t* cursor) {
   const size_t n = times.size();
   KeySpan s;
   if (n <= 1) return s;
@@ -55,7 +59,16 @@ KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool
     s.u = to > from ? std::clamp((at - from) / (to - from), 0.0f, 1.0f) : 0.0f;
     return s;
   }
-  const size_t j = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  // times[j - 1] <= t < times[j]: the span found last, or the one after it, before a search.
+  size_t j = 0;
+  const size_t c = cursor ? *cursor : n;
+  if (c + 1 < n && times[c] <= t && t < times[c + 1])
+    j = c + 1;
+  else if (c + 2 < n && times[c + 1] <= t && t < times[c + 2])
+    j = c + 2;
+  else
+    j = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+  if (cursor) *cursor = static_cast<uint32_t>(j - 1);
   s.i = j - 1;
   s.j = j;
   const float span = times[j] - times[j - 1];
@@ -63,22 +76,22 @@ KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool
   return s;
 }
 
-glm::quat SampleRotation(const BoneCurve& c, float t, float length, bool loop) {
+glm::quat SampleRotation(const BoneCurve& c, float t, float length, bool loop, KeyCursor* cursor) {
   if (c.rotations.empty()) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  const KeySpan s = FindKeySpan(c.rotationTimes, t, length, loop);
+  const KeySpan s = FindKeySpan(c.rotationTimes, t, length, loop, cursor ? &cursor->rotation : nullptr);
   if (s.i == s.j || s.u == 0.0f) return c.rotations[s.i];
   return SlerpShortest(c.rotations[s.i], c.rotations[s.j], s.u);
 }
 
-glm::vec3 SamplePosition(const BoneCurve& c, float t, float length, bool loop) {
+glm::vec3 SamplePosition(const BoneCurve& c, float t, float length, bool loop, KeyCursor* cursor) {
   if (c.positions.empty()) return glm::vec3(0.0f);
-  const KeySpan s = FindKeySpan(c.positionTimes, t, length, loop);
+  const KeySpan s = FindKeySpan(c.positionTimes, t, length, loop, cursor ? &cursor->position : nullptr);
   if (s.i == s.j || s.u == 0.0f) return c.positions[s.i];
   return c.positions[s.i] + (c.positions[s.j] - c.positions[s.i]) * s.u;
 }
 
 void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, float time, bool loop,
-                float positionScale, Pose& pose, uint8_t* touched) {
+                float positionScale, Pose& pose, uint8_t* touched, KeyCursor* cursors) {
   const float t = ClipTime(time, clip.length, loop);
   const size_t n = std::min(curveBones.size(), clip.bones.size());
   for (size_t k = 0; k < n; ++k) {
@@ -86,11 +99,18 @@ void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, f
     if (b < 0) continue;
     const BoneCurve& c = clip.bones[k];
     const auto bi = static_cast<size_t>(b);
-    if (!c.rotations.empty()) pose.rotations[bi] = SampleRotation(c, t, clip.length, loop);
-    if (!c.positions.empty()) pose.positions[bi] = SamplePosition(c, t, clip.length, loop) * positionScale;
+    KeyCursor* cursor = cursors ? &cursors[k] : nullptr;
+    if (!c.rotations.empty()) pose.rotations[bi] = SampleRotation(c, t, clip.length, loop, cursor);
+    if (!c.positions.empty())
+      pose.positions[bi] = SamplePosition(c, t, clip.length, loop, cursor) * positionScale;
     if (touched) touched[bi] = 1;
   }
 }
+
+namespace {
+// The cosine of half of 15 degrees: closer rotations blend by a normalised lerp.
+constexpr float kCloseHalfAngleCos = 0.99144486f;
+}  // namespace
 
 void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask) {
   if (w <= 0.0f) return;
@@ -105,9 +125,15 @@ void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask) {
   }
   for (size_t b = 0; b < n; ++b) {
     if (mask && !mask[b]) continue;
+    const glm::quat& from = pose.rotations[b];
+    const glm::quat& to = other.rotations[b];
     // A bone both poses hold alike (fingers, in most clips) keeps its rotation exactly.
-    if (pose.rotations[b] != other.rotations[b])
-      pose.rotations[b] = SlerpShortest(pose.rotations[b], other.rotations[b], w);
+    if (from != to) {
+      const float d = glm::dot(from, to);
+      pose.rotations[b] = std::fabs(d) > kCloseHalfAngleCos
+                              ? glm::normalize(from * (1.0f - w) + (d < 0.0f ? -to : to) * w)
+                              : SlerpShortest(from, to, w);
+    }
     pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
   }
 }

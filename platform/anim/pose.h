@@ -35,26 +35,37 @@ struct KeySpan {
   size_t i = 0, j = 0;
   float u = 0.0f;
 };
-KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop);
+// With a cursor (the key at or before the time found last, kept by the caller), a clip playing
+// on finds its next keys in a step instead of a search; any value is safe.
+KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop,
+                    uint32_t* cursor = nullptr);
 
 // Shortest-way spherical interpolation, t not clamped (the caller's weights are 0..1).
 glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b, float t);
+
+// Where a bone curve's keys were found last (see FindKeySpan).
+struct KeyCursor {
+  uint32_t rotation = 0;
+  uint32_t position = 0;
+};
 
 // The keys' value at clip time t. Between two keys rotations are interpolated spherically and
 // positions linearly; past the last key of a looping clip the value moves on to the first
 // key, reached at its time plus the length, so the loop has no seam. A clip that does not
 // loop holds its first and last keys.
-glm::quat SampleRotation(const BoneCurve& curve, float t, float length, bool loop);
-glm::vec3 SamplePosition(const BoneCurve& curve, float t, float length, bool loop);
+glm::quat SampleRotation(const BoneCurve& curve, float t, float length, bool loop, KeyCursor* cursor = nullptr);
+glm::vec3 SamplePosition(const BoneCurve& curve, float t, float length, bool loop, KeyCursor* cursor = nullptr);
 
 // Writes the clip's curves at playback time `time` into the bones they drive (the others keep
 // what the pose had). Position keys are scaled by positionScale (the figure's size against its
-// avatar's). Bones driven by the clip get a 1 in `touched` when that is given.
+// avatar's). Bones driven by the clip get a 1 in `touched` when that is given; `cursors`, when
+// given, holds one KeyCursor per curve and is kept from one sample to the next.
 void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, float time, bool loop,
-                float positionScale, Pose& pose, uint8_t* touched = nullptr);
+                float positionScale, Pose& pose, uint8_t* touched = nullptr, KeyCursor* cursors = nullptr);
 
 // pose <- pose blended towards `other` by w on every bone whose mask entry is non-zero (all
-// bones for a null mask).
+// bones for a null mask). Rotations less than 15 degrees apart are blended by a normalised
+// lerp, which strays at most 0.005 degrees from the spherical path there; others spherically.
 void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask = nullptr);
 
 }  // namespace hl

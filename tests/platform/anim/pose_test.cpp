@@ -71,5 +71,42 @@ TEST(PoseSampling, ClipWritesOnlyTheBonesItDrivesAndBlendsByWeightAndMask) {
   EXPECT_NEAR(DegreesBetween(blended.rotations[2], Euler(0, 20, 0)), 0.0f, 0.01f);
 }
 
+TEST(PoseSampling, AKeptCursorFindsTheSameKeysWhereverTheTimeJumps) {
+  // Many keys, so that a stale cursor would land in the wrong span.
+  BoneCurve c;
+  for (int i = 0; i < 40; ++i) {
+    c.rotationTimes.push_back(0.025f * static_cast<float>(i));
+    c.rotations.push_back(Euler(0, static_cast<float>(i * i % 37) * 9.0f, 0));
+    c.positionTimes.push_back(0.025f * static_cast<float>(i));
+    c.positions.push_back({0, static_cast<float>(i % 7), 0});
+  }
+  KeyCursor cursor;
+  // On and on, then back, across the seam, far ahead and onto a key.
+  for (float time : {0.0f, 0.01f, 0.03f, 0.06f, 0.07f, 0.5f, 0.2f, 0.99f, 0.991f, 1.02f, 0.012f, 0.75f}) {
+    for (bool loop : {true, false}) {
+      const float t = ClipTime(time, 1.0f, loop);
+      const glm::quat with = SampleRotation(c, t, 1.0f, loop, &cursor);
+      EXPECT_EQ(with, SampleRotation(c, t, 1.0f, loop)) << time;
+      EXPECT_EQ(SamplePosition(c, t, 1.0f, loop, &cursor), SamplePosition(c, t, 1.0f, loop)) << time;
+    }
+  }
+}
+
+TEST(PoseSampling, CloseRotationsBlendAlongTheSphereFromEitherSign) {
+  // Close ones by the normalised lerp, far ones spherically; -q is the same rotation as q.
+  for (float apart : {2.0f, 10.0f, 14.9f, 15.1f, 60.0f}) {
+    for (float sign : {1.0f, -1.0f}) {
+      Pose a, b;
+      a.rotations = {Euler(0, 30, 0)};
+      a.positions = {glm::vec3(0)};
+      b.rotations = {Euler(0, 30 + apart, 0) * sign};
+      b.positions = {glm::vec3(1)};
+      BlendPose(a, b, 0.3f);
+      EXPECT_NEAR(DegreesBetween(a.rotations[0], Euler(0, 30 + 0.3f * apart, 0)), 0.0f, 0.005f) << apart;
+      EXPECT_NEAR(glm::length(a.rotations[0]), 1.0f, 1e-6f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hl::test
