@@ -721,6 +721,7 @@ void AnimationController::BindSkeleton() {
   const size_t n = a.bones.size();
   // Which states have curves for this avatar.
   k.curves.resize(bound_->layers.size());
+  std::vector<uint8_t> driven(n, 0);
   k.writePosition.assign(n, 0);
   for (size_t l = 0; l < bound_->layers.size(); ++l) {
     const AnimatorLayer& layer = bound_->layers[l];
@@ -735,11 +736,14 @@ void AnimationController::BindSkeleton() {
         const int b = curves.bones[c];
         if (b < 0) continue;
         k.animated = true;
+        driven[static_cast<size_t>(b)] = 1;
         if (!clip->bones[c].positions.empty()) k.writePosition[static_cast<size_t>(b)] = 1;
       }
     }
   }
   if (!k.animated) return;
+  for (size_t b = 0; b < n; ++b)
+    if (driven[b]) k.driven.push_back(static_cast<uint32_t>(b));
   // The bones by name, found once: the first of each name, depth first.
   std::unordered_map<std::string_view, Transform*> byName;
   std::vector<Transform*> stack(transform().children().rbegin(), transform().children().rend());
@@ -803,7 +807,8 @@ void AnimationController::SampleLayer(int layer, const Pose& base, Pose& out, ui
   if (!L.inTransition) return;
   k.next.CopyFrom(base);
   sample(L.next, k.next);
-  BlendPose(out, k.next, L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f);
+  // Bones no clip drives are alike in both.
+  BlendPose(out, k.next, L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f, k.driven);
 }
 
 void AnimationController::SamplePose() {
@@ -819,7 +824,7 @@ void AnimationController::SamplePose() {
     for (size_t b = 0; b < n; ++b) k.blendMask[b] = k.touched[b] && (mask.empty() || mask[b]);
     BlendPose(k.pose, k.layer, w, k.blendMask.data());
   }
-  for (size_t b = 0; b < n; ++b) {
+  for (const uint32_t b : k.driven) {
     Transform* t = k.bones[b].get();
     if (!t) continue;
     t->setLocalRotation(k.pose.rotations[b]);

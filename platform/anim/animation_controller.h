@@ -11,12 +11,13 @@
 // moves the transform. With applyRootMotion off nothing is moved (the deltas are still there).
 //
 // Skeleton: with an avatar, the bones it names are found once by name under the object (when
-// the avatar or the asset changes) and every update writes their local rotations (and the
-// positions of bones some clip moves) from the clips' bone curves: layer 0's current state,
-// cross-faded into the next by the transition's progress, then each further layer on top by
-// its weight, on the bones its clips drive and its mask allows. Bones no clip drives keep the
-// pose they had when they were bound. Position keys and root motion are scaled by the figure's
-// size against the avatar (its first bone's offset against the avatar's).
+// the avatar or the asset changes) and every update writes the local rotations of those some
+// clip of the asset drives (and the positions of those some clip moves) from the clips' bone
+// curves: layer 0's current state, cross-faded into the next by the transition's progress,
+// then each further layer on top by its weight, on the bones its clips drive and its mask
+// allows. A driven bone the playing states leave out takes the pose it had when it was bound.
+// Bones no clip drives are never written. Position keys and root motion are scaled by the
+// figure's size against the avatar (its first bone's offset against the avatar's).
 //
 // Component fields: clips may carry curves on animated fields of components on the object or
 // under it (UI positions, alphas, colours; see animation_clip.h), bound once per asset and
@@ -202,9 +203,10 @@ class AnimationController : public Behaviour {
   struct Skeleton {
     std::shared_ptr<const Avatar> avatar;
     std::shared_ptr<const AnimatorControllerAsset> asset;
-    std::vector<Ref<Transform>> bones;                  // per avatar bone
-    std::vector<uint8_t> writePosition;                 // bones some clip moves
-    std::vector<std::vector<uint8_t>> masks;            // per layer; empty: every bone
+    std::vector<Ref<Transform>> bones;        // per avatar bone
+    std::vector<uint32_t> driven;             // the bones some clip drives, parents first
+    std::vector<uint8_t> writePosition;       // per bone: some clip moves it, besides turning it
+    std::vector<std::vector<uint8_t>> masks;  // per layer; empty: every bone
     struct StateCurves {
       std::vector<int> bones;          // the bone each curve of the state's clip drives
       std::vector<KeyCursor> cursors;  // per curve, kept from one update to the next

@@ -108,33 +108,49 @@ void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, f
 }
 
 namespace {
+
 // The cosine of half of 15 degrees: closer rotations blend by a normalised lerp.
 constexpr float kCloseHalfAngleCos = 0.99144486f;
+
+// 0 < w < 1.
+void BlendBone(Pose& pose, const Pose& other, float w, size_t b) {
+  const glm::quat& from = pose.rotations[b];
+  const glm::quat& to = other.rotations[b];
+  // A bone both poses hold alike (fingers, in most clips) keeps its rotation exactly.
+  if (from != to) {
+    const float d = glm::dot(from, to);
+    pose.rotations[b] = std::fabs(d) > kCloseHalfAngleCos
+                            ? glm::normalize(from * (1.0f - w) + (d < 0.0f ? -to : to) * w)
+                            : SlerpShortest(from, to, w);
+  }
+  pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
+}
+
 }  // namespace
 
 void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask) {
   if (w <= 0.0f) return;
   const size_t n = pose.size();
-  if (w >= 1.0f) {
-    for (size_t b = 0; b < n; ++b) {
-      if (mask && !mask[b]) continue;
-      pose.rotations[b] = other.rotations[b];
-      pose.positions[b] = other.positions[b];
-    }
-    return;
-  }
   for (size_t b = 0; b < n; ++b) {
     if (mask && !mask[b]) continue;
-    const glm::quat& from = pose.rotations[b];
-    const glm::quat& to = other.rotations[b];
-    // A bone both poses hold alike (fingers, in most clips) keeps its rotation exactly.
-    if (from != to) {
-      const float d = glm::dot(from, to);
-      pose.rotations[b] = std::fabs(d) > kCloseHalfAngleCos
-                              ? glm::normalize(from * (1.0f - w) + (d < 0.0f ? -to : to) * w)
-                              : SlerpShortest(from, to, w);
+    if (w >= 1.0f) {
+      pose.rotations[b] = other.rotations[b];
+      pose.positions[b] = other.positions[b];
+    } else {
+      BlendBone(pose, other, w, b);
     }
-    pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
+  }
+}
+
+void BlendPose(Pose& pose, const Pose& other, float w, std::span<const uint32_t> bones) {
+  if (w <= 0.0f) return;
+  for (const uint32_t b : bones) {
+    if (w >= 1.0f) {
+      pose.rotations[b] = other.rotations[b];
+      pose.positions[b] = other.positions[b];
+    } else {
+      BlendBone(pose, other, w, b);
+    }
   }
 }
 

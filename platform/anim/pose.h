@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace hl {
@@ -53,8 +54,10 @@ struct KeyCursor {
 // positions linearly; past the last key of a looping clip the value moves on to the first
 // key, reached at its time plus the length, so the loop has no seam. A clip that does not
 // loop holds its first and last keys.
-glm::quat SampleRotation(const BoneCurve& curve, float t, float length, bool loop, KeyCursor* cursor = nullptr);
-glm::vec3 SamplePosition(const BoneCurve& curve, float t, float length, bool loop, KeyCursor* cursor = nullptr);
+glm::quat SampleRotation(const BoneCurve& curve, float t, float length, bool loop,
+                         KeyCursor* cursor = nullptr);
+glm::vec3 SamplePosition(const BoneCurve& curve, float t, float length, bool loop,
+                         KeyCursor* cursor = nullptr);
 
 // Writes the clip's curves at playback time `time` into the bones they drive (the others keep
 // what the pose had). Position keys are scaled by positionScale (the figure's size against its
@@ -67,5 +70,7 @@ void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, f
 // bones for a null mask). Rotations less than 15 degrees apart are blended by a normalised
 // lerp, which strays at most 0.005 degrees from the spherical path there; others spherically.
 void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask = nullptr);
+// The same on the listed bones only.
+void BlendPose(Pose& pose, const Pose& other, float w, std::span<const uint32_t> bones);
 
 }  // namespace hl

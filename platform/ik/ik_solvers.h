@@ -20,9 +20,9 @@ struct TwoBoneSolution {
 
 // The world pose of a chain (upper, lower and the end below them), read once before a solve.
 struct TwoBoneChain {
-  glm::vec3 root{0.0f}, mid{0.0f}, end{0.0f};              // positions of upper, lower, end
-  glm::quat parentRotation{1.0f, 0.0f, 0.0f, 0.0f};       // of the upper bone's parent
-  glm::quat endRotation{1.0f, 0.0f, 0.0f, 0.0f};          // of the end
+  glm::vec3 root{0.0f}, mid{0.0f}, end{0.0f};        // positions of upper, lower, end
+  glm::quat parentRotation{1.0f, 0.0f, 0.0f, 0.0f};  // of the upper bone's parent
+  glm::quat endRotation{1.0f, 0.0f, 0.0f, 0.0f};     // of the end
 };
 TwoBoneChain ReadTwoBone(const Transform& upper, const Transform& lower, const Transform& end);
 

@@ -107,18 +107,20 @@ float Angle(Quat a, Quat b) {
 }
 
 Quat FromToRotation(Vec3 from, Vec3 to) {
-  const float lf = glm::length(from), lt = glm::length(to);
-  if (lf < 1e-6f || lt < 1e-6f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  from /= lf;
-  to /= lt;
+  const float ff = glm::dot(from, from), tt = glm::dot(to, to);
+  if (ff < 1e-12f || tt < 1e-12f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  // Neither is normalised: the cosine of the angle between them is d / len.
+  const float len = std::sqrt(ff) * std::sqrt(tt);
   const float d = glm::dot(from, to);
-  if (d >= 1.0f - 1e-7f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-  if (d <= -1.0f + 1e-6f)
+  if (d >= len * (1.0f - 1e-7f)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  if (d <= -len * (1.0f - 1e-6f)) {
+    const Vec3 f = from / std::sqrt(ff);
     return glm::angleAxis(glm::pi<float>(),
-                          glm::normalize(glm::cross(from, std::fabs(from.x) < 0.9f ? kRight : kUp)));
+                          glm::normalize(glm::cross(f, std::fabs(f.x) < 0.9f ? kRight : kUp)));
+  }
   const glm::vec3 c = glm::cross(from, to);
-  // Half-way quaternion: (1 + d, c) normalised is the rotation by the angle between them.
-  return glm::normalize(glm::quat(1.0f + d, c.x, c.y, c.z));
+  // Half-way quaternion: (len + d, c) normalised is the rotation by the angle between them.
+  return glm::normalize(glm::quat(len + d, c.x, c.y, c.z));
 }
 
 Quat RotateTowards(Quat from, Quat to, float maxDegrees) {

@@ -121,6 +121,27 @@ TEST_F(SkeletonTest, SameInputGivesTheSamePoseBitForBit) {
   EXPECT_EQ(std::memcmp(a.positions.data(), b.positions.data(), a.size() * sizeof(glm::vec3)), 0);
 }
 
+TEST_F(SkeletonTest, ABoneOnlyOneStateDrivesGoesBackToItsBindPoseAndOthersAreNeverWritten) {
+  auto asset = Controller("Wave", R"({"layers": [{"name": "Base", "defaultState": "A", "states": [)" +
+                                      Hold("A", 0) + R"(, {"name": "Arm", "loop": true, "clip": {"length": 1,
+      "loop": true, "bones": {"LeftUpperArm": {"rotation": [[0, 0, 50, 0]]}}}}]}]})");
+  AnimationController* c = Figure(asset);
+  c->Play("Arm");
+  Frames(2);
+  EXPECT_NEAR(DegreesBetween(Bone(c, "LeftUpperArm")->localRotation(), Euler(0, 50, 0)), 0.0f, 0.01f);
+  c->Play("A");
+  Frames(2);
+  EXPECT_EQ(Bone(c, "LeftUpperArm")->localRotation(), glm::quat(1, 0, 0, 0));
+
+  // With no state driving the arm, what someone else sets on it stays.
+  AnimationController* still = Figure(Controller(
+      "Still", R"({"layers": [{"name": "Base", "defaultState": "A", "states": [)" + Hold("A", 0) + "]}]}"));
+  Frames(1);
+  Bone(still, "LeftUpperArm")->setLocalRotation(Euler(0, 0, 30));
+  Frames(2);
+  EXPECT_NEAR(DegreesBetween(Bone(still, "LeftUpperArm")->localRotation(), Euler(0, 0, 30)), 0.0f, 0.01f);
+}
+
 TEST_F(SkeletonTest, MissingBonesAndAvatarsAreReportedOnce) {
   auto asset = Controller(
       "Fade", R"({"layers": [{"name": "Base", "defaultState": "A", "states": [)" + Hold("A", 10) + "]}]}");
