@@ -298,6 +298,16 @@ void WorldImpl::AddCollider(Collider& c) {
   MarkChanged(*c.slot_);
 }
 
+void WorldImpl::CountContact(const Contact& ct, bool added) {
+  for (Collider* c : {ct.a, ct.b}) {
+    if (!c->slot_) continue;
+    if (added)
+      ++c->slot_->contacts;
+    else
+      --c->slot_->contacts;
+  }
+}
+
 void WorldImpl::EraseColliderSlot(size_t index) {
   if (index + 1 != colliders_.size()) {
     colliders_[index] = std::move(colliders_.back());
@@ -355,6 +365,7 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   if (!s) return;
   SceneObject* bodyObject = s->owner ? &s->owner->rb->gameObject() : nullptr;
   const uint64_t serial = s->serial;
+  const bool inContacts = s->contacts > 0;
   Unplace(*s);
   DetachFromOwner(*s);
   Unqueue(*s);
@@ -364,10 +375,12 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   EraseColliderSlot(s->index);
 
   // Its contacts end now; exit goes out after the collider has left the world.
+  if (!inContacts) return;
   std::vector<std::pair<ContactKey, Contact>> ended;
   for (auto it = contacts_.begin(); it != contacts_.end();) {
     if (it->first.lo == serial || it->first.hi == serial) {
       ended.emplace_back(*it);
+      CountContact(it->second, false);
       it = contacts_.erase(it);
     } else {
       ++it;
@@ -386,6 +399,7 @@ void WorldImpl::SceneUnloading(Scene& scene) {
   for (auto it = contacts_.begin(); it != contacts_.end();) {
     if (dying(it->second.a) || dying(it->second.b)) {
       ended.emplace_back(*it);
+      CountContact(it->second, false);
       it = contacts_.erase(it);
     } else {
       ++it;

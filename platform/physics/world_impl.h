@@ -112,6 +112,7 @@ struct ColliderSlot {
   // A mesh taken from the MeshFilter: compared at every sync, at this position in that list.
   bool followsMeshFilter = false;
   size_t followerIndex = 0;
+  size_t contacts = 0;  // trigger contacts it is in: a collider in none leaves without a search
 
   // Built state.
   bool built = false;
@@ -292,6 +293,7 @@ class WorldImpl {
   void Unqueue(ColliderSlot& s);
   void SetFollowsMeshFilter(ColliderSlot& s, bool follows);
   void EraseColliderSlot(size_t index);
+  void CountContact(const Contact& ct, bool added);
   void SyncCollider(ColliderSlot& s);
   void SyncBody(BodySlot& b);
   void ApplyBodySettings(BodySlot& b);

@@ -237,6 +237,7 @@ void WorldImpl::UpdateTriggers() {
   }
   for (const Found& f : found) {
     auto [it, added] = contacts_.try_emplace(f.key, Contact{f.a, f.b, false, false});
+    if (added) CountContact(it->second, true);
     events.emplace_back(f.key, added || !it->second.entered ? TriggerEvent::Enter : TriggerEvent::Stay);
   }
 
@@ -248,6 +249,7 @@ void WorldImpl::UpdateTriggers() {
     if (kind == TriggerEvent::Exit) {
       if (!it->second.exiting) continue;
       Contact ct = it->second;
+      CountContact(ct, false);
       contacts_.erase(it);
       if (ct.entered)
         Send(TriggerEvent::Exit, key, *ct.a, *ct.b, BodyObjectOf(ct.a), BodyObjectOf(ct.b), nullptr);
