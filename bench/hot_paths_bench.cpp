@@ -449,6 +449,8 @@ void TriggerPassVsContactTest() {
 // ---- scenes --------------------------------------------------------------------------------
 
 // `copies` copies of a scene file in one file, every id (and every reference to one) suffixed.
+// A reference into a prefab instance ("fridge/top") names the instance's id first: that part
+// takes the suffix ("fridge_1/top"); the prefab's own ids stay as they are.
 std::filesystem::path Copies(const std::string& scene, int copies) {
   std::ifstream in(std::filesystem::path(HL_SOURCE_DIR) / "content/scenes" / (scene + ".json"));
   nlohmann::json doc = nlohmann::json::parse(in);
@@ -456,9 +458,10 @@ std::filesystem::path Copies(const std::string& scene, int copies) {
                                                                         const std::string& s) {
     if (j.is_object()) {
       for (auto& [k, v] : j.items()) {
-        if (v.is_string() && (k == "id" || k == "ref" || k == "target" || k == "object"))
-          v = v.get<std::string>() + s;
-        else
+        if (v.is_string() && (k == "id" || k == "ref" || k == "target" || k == "object")) {
+          std::string id = v.get<std::string>();
+          v = id.insert(std::min(id.find('/'), id.size()), s);
+        } else
           suffix(v, s);
       }
     } else if (j.is_array()) {
@@ -480,6 +483,15 @@ std::filesystem::path Copies(const std::string& scene, int copies) {
   return file;
 }
 
+// The copies pass the shipped file limits (8 MiB, 20000 objects, 500000 values) by design.
+SceneLimits CopyLimits() {
+  SceneLimits l;
+  l.json.maxBytes = size_t{1} << 30;
+  l.json.maxValues = size_t{1} << 30;
+  l.maxObjects = size_t{1} << 30;
+  return l;
+}
+
 void AllocationsPerFrame() {
   for (int copies : {1, 100}) {
     Engine engine(Options());
@@ -487,7 +499,7 @@ void AllocationsPerFrame() {
     std::string name = "GamePlay";
     if (copies > 1) {
       name = "GamePlayx" + std::to_string(copies);
-      sm.AddScene(name, Copies("GamePlay", copies));
+      sm.AddScene(name, Copies("GamePlay", copies), CopyLimits());
     }
     if (!sm.LoadScene(name)) {
       std::fprintf(stderr, "%s did not load\n", name.c_str());
@@ -514,7 +526,7 @@ void AsyncLoadSlices() {
       std::string name = "GamePlay";
       if (copies > 1) {
         name = "GamePlayx" + std::to_string(copies);
-        sm.AddScene(name, file);
+        sm.AddScene(name, file, CopyLimits());
       }
       auto op = sm.LoadSceneAsync(name);
       double worst = 0.0;

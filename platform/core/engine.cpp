@@ -4,6 +4,7 @@
 #include "platform/core/registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace hl {
@@ -216,12 +217,22 @@ void Engine::NotifyPause(bool paused) {
 }
 
 void Engine::ReplaceActiveScene(std::unique_ptr<Scene> scene) {
+  ReplaceActiveSceneInSteps(std::move(scene), SIZE_MAX);
+}
+
+void Engine::ReplaceActiveSceneInSteps(std::unique_ptr<Scene> scene, size_t objectsPerFrame) {
   for (auto& s : systems_) s->OnSceneUnloading(*active_);
   active_->DestroyAll();
   dyingScenes_.push_back(std::move(active_));
   active_ = std::move(scene);
   BumpFindEpoch();
-  active_->Activate();
+  wakeStep_ = std::max<size_t>(objectsPerFrame, 1);
+  ContinueActivation();
+}
+
+void Engine::ContinueActivation() {
+  if (!active_->ActivateSome(wakeStep_)) return;
+  wakeStep_ = 0;
   for (auto& s : systems_) s->OnSceneActivated(*active_);
 }
 
@@ -442,6 +453,11 @@ void Engine::RunRoutines() {
 // ---- the frame ----------------------------------------------------------------------------
 
 void Engine::Frame(float deltaTime) {
+  if (activatingScene()) {
+    ContinueActivation();
+    FreeDestroyed();
+    return;
+  }
   if (!(deltaTime >= 0.0f)) deltaTime = 0.0f;
   time_.frameCount++;
   time_.unscaledDeltaTime = deltaTime;

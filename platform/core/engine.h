@@ -80,6 +80,11 @@ class Engine {
   Scene& persistentScene() { return *persistent_; }
   // Replaces the active scene with a built (not yet live) one and activates it.
   void ReplaceActiveScene(std::unique_ptr<Scene> scene);
+  // The same, waking at most `objectsPerFrame` objects in this and each following frame. Until
+  // the whole scene is awake a frame does only that: no time passes and no other hook runs, so
+  // to the game the scene still wakes in one instant. Systems hear OnSceneActivated at the end.
+  void ReplaceActiveSceneInSteps(std::unique_ptr<Scene> scene, size_t objectsPerFrame);
+  bool activatingScene() const { return wakeStep_ > 0; }
   // Looks in the active scene, then the persistent one.
   Component* FindFirst(const TypeInfo* type) const;
   template <class T>
@@ -162,6 +167,7 @@ class Engine {
   void File(RoutinePromise& p);
   void Unwatch(RoutinePromise& p);
   void FreeDestroyed();
+  void ContinueActivation();
 
   EngineOptions options_;
   TimeState time_;
@@ -195,6 +201,7 @@ class Engine {
   uint64_t routineIds_ = 0;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Scene>> dyingScenes_;
+  size_t wakeStep_ = 0;  // objects woken per frame while a replacing scene wakes; 0: none is
   static inline uint64_t findEpoch_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/core/registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace hl {
@@ -41,14 +42,45 @@ std::vector<SceneObject*> Scene::objects() const {
   return out;
 }
 
-void Scene::Activate() {
-  if (live_) return;
-  live_ = true;
-  std::vector<SceneObject*> roots = roots_;
-  for (SceneObject* r : roots)
-    if (!r->destroyed() && r->activeSelf_ && !r->activeInHierarchy_) r->PropagateActive(true);
+void Scene::Activate() { ActivateSome(SIZE_MAX); }
+
+// The walk PropagateActive(true) makes from each root, kept between calls.
+bool Scene::ActivateSome(size_t objects) {
+  if (live_ && waking_.empty()) return true;
+  Engine& engine = Engine::current();
+  if (!live_) {
+    live_ = true;
+    wakingKids_.assign(roots_.begin(), roots_.end());
+    waking_.push_back({nullptr, 0, 0, wakingKids_.size()});
+  }
+  size_t woken = 0;
+  while (!waking_.empty()) {
+    WakeLevel& level = waking_.back();
+    const bool root = waking_.size() == 1;
+    SceneObject* parent = level.object.get();
+    if (level.next == level.end || (!root && (!parent || !parent->activeInHierarchy_))) {
+      wakingKids_.resize(level.begin);
+      waking_.pop_back();
+      continue;
+    }
+    SceneObject* o = wakingKids_[level.next].get();
+    if (!o || !o->activeSelf_ || o->activeInHierarchy_ ||
+        (!root && o->transform_.parent() != &parent->transform_)) {
+      ++level.next;
+      continue;
+    }
+    if (woken == objects) return false;
+    ++level.next;
+    ++woken;
+    o->ActivateOwnComponents(engine);
+    if (!o->activeInHierarchy_) continue;
+    const size_t begin = wakingKids_.size();
+    for (Transform* t : o->transform_.children()) wakingKids_.emplace_back(&t->gameObject());
+    waking_.push_back({o, begin, begin, wakingKids_.size()});
+  }
   for (auto& o : std::exchange(persistOnActivate_, {}))
     if (o && o->scene() == this) o->DontDestroyOnLoad();
+  return true;
 }
 
 Component* Scene::FindFirst(const TypeInfo* type) const {

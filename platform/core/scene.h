@@ -29,6 +29,9 @@ class Scene {
 
   // Wakes and enables the active objects, in root and child order. Once per scene.
   void Activate();
+  // The same in steps: each call wakes at most `objects` more objects and says whether the
+  // whole scene is awake. Between calls nothing else may run (the engine holds its frames).
+  bool ActivateSome(size_t objects);
   // A top-level object that moves to the persistent scene once this one is live, after it
   // woke with the rest (scene files mark objects this way before anything is live).
   void MarkPersistent(SceneObject* o) { persistOnActivate_.emplace_back(o); }
@@ -60,6 +63,15 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::vector<Ref<SceneObject>> persistOnActivate_;
+  // The activation walk between steps: per nesting level, its object and its children as
+  // they were when it woke (hooks may change them), kept in one list.
+  // References, not pointers: an object a hook destroys is freed at the end of its frame.
+  struct WakeLevel {
+    Ref<SceneObject> object;  // null for the roots
+    size_t begin, next, end;  // its children's range in wakingKids_
+  };
+  std::vector<WakeLevel> waking_;
+  std::vector<Ref<SceneObject>> wakingKids_;
 };
 
 template <class T>

@@ -68,21 +68,26 @@ struct ChildrenCopy {
 };
 }  // namespace
 
+void SceneObject::ActivateOwnComponents(Engine& engine) {
+  activeInHierarchy_ = true;
+  // Index loops: a hook may add components or children, or deactivate us again.
+  for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+    Component* c = components_[i].get();
+    if (c->destroyed()) continue;
+    if (!c->awake_) engine.Wake(*c);
+    if (!activeInHierarchy_ || c->destroyed()) break;
+    if (c->isBehaviour()) {
+      auto* b = static_cast<Behaviour*>(c);
+      if (b->enabled_) engine.EnableBehaviour(*b);
+    }
+  }
+}
+
 void SceneObject::PropagateActive(bool active) {
   Engine& engine = Engine::current();
   activeInHierarchy_ = active;
   if (active) {
-    // Index loops: a hook may add components or children, or deactivate us again.
-    for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
-      Component* c = components_[i].get();
-      if (c->destroyed()) continue;
-      if (!c->awake_) engine.Wake(*c);
-      if (!activeInHierarchy_ || c->destroyed()) break;
-      if (c->isBehaviour()) {
-        auto* b = static_cast<Behaviour*>(c);
-        if (b->enabled_) engine.EnableBehaviour(*b);
-      }
-    }
+    ActivateOwnComponents(engine);
     ChildrenCopy kids(transform_.children());
     for (Transform* t : kids.list) {
       if (!activeInHierarchy_) break;

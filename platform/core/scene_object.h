@@ -79,6 +79,8 @@ class SceneObject final : public Object {
   friend class Component;
   SceneObject(Scene* scene, std::string name);
   void PropagateActive(bool active);
+  // The first half of becoming active: this object's own components wake and are enabled.
+  void ActivateOwnComponents(Engine& engine);
   template <class T>
   void AppendComponentsInSubtree(std::vector<T*>& out, bool includeInactive) const;
   void UpdateActiveFromParent();

@@ -19,6 +19,7 @@ namespace json_reader_detail {
 struct LineCounter {
   int newlines = 0;
   bool lastWasNewline = false;
+  size_t read = 0;  // characters consumed
   int Line() const { return 1 + newlines - (lastWasNewline ? 1 : 0); }
 };
 
@@ -35,6 +36,7 @@ class CountingIterator {
   CountingIterator& operator++() {
     lines_->lastWasNewline = *p_ == '\n';
     if (lines_->lastWasNewline) ++lines_->newlines;
+    ++lines_->read;
     ++p_;
     return *this;
   }
@@ -59,8 +61,9 @@ using namespace json_reader_detail;
 // Builds the document like nlohmann's own DOM parser, but records lines and checks limits.
 class LocatingSax {
  public:
-  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits, const LineCounter& lines)
-      : out_(out), text_(text), limits_(limits), lines_(lines) {}
+  LocatingSax(LocatedJson& out, std::string_view text, const JsonLimits& limits, const LineCounter& lines,
+              const JsonProgress& progress)
+      : out_(out), text_(text), limits_(limits), lines_(lines), progress_(progress) {}
 
   bool null() { return Value(Json(nullptr)); }
   bool boolean(bool v) { return Value(Json(v)); }
@@ -133,6 +136,11 @@ class LocatingSax {
   Json* Insert(Json&& v) {
     if (++values_ > limits_.maxValues) {
       Fail(fmt::format("more than {} values in one file", limits_.maxValues), true);
+      return nullptr;
+    }
+    constexpr size_t kValuesPerReport = 256;
+    if (progress_ && values_ % kValuesPerReport == 0 && !progress_(lines_.read)) {
+      Fail("the reading was stopped", true);
       return nullptr;
     }
     const auto node = static_cast<uint32_t>(out_.nodes_.size());
@@ -210,11 +218,12 @@ class LocatingSax {
   std::string_view text_;
   const JsonLimits& limits_;
   const LineCounter& lines_;
+  const JsonProgress& progress_;
   std::vector<Frame> frames_;
   size_t values_ = 0;
 };
 
-bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits) {
+bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits, const JsonProgress& progress) {
   root_ = Json();
   nodes_.clear();
   kids_.clear();
@@ -226,7 +235,7 @@ bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits) {
     return false;
   }
   LineCounter lines;
-  LocatingSax sax(*this, text, limits, lines);
+  LocatingSax sax(*this, text, limits, lines, progress);
   CountingIterator first(text.data(), &lines), last(text.data() + text.size(), &lines);
   bool ok = Json::sax_parse(first, last, &sax, Json::input_format_t::json, true, false);
   if (!ok) {

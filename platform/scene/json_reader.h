@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,10 +33,14 @@ struct JsonError {
   std::string message;
 };
 
+// Told how many bytes of the text the parser has read, every few hundred values; returning
+// false stops the parse (a load being abandoned).
+using JsonProgress = std::function<bool(size_t bytesRead)>;
+
 class LocatedJson {
  public:
-  // False, with error() set, when the text is not JSON or breaks a limit.
-  bool Parse(std::string_view text, const JsonLimits& limits = {});
+  // False, with error() set, when the text is not JSON, breaks a limit or `progress` stopped it.
+  bool Parse(std::string_view text, const JsonLimits& limits = {}, const JsonProgress& progress = {});
 
   const Json& root() const { return root_; }
   const JsonError& error() const { return error_; }

@@ -66,6 +66,11 @@ bool ValidId(std::string_view id) {
   return true;
 }
 
+}  // namespace
+
+// Named, not anonymous: SceneBuild (declared in the header) keeps the builder.
+namespace scene_loader_detail {
+
 // Where a value was read: its file, that file's parsed text and the id scope of the prefab
 // instance it belongs to ("" for the scene itself, "fridge/" inside the instance "fridge").
 struct Source {
@@ -100,28 +105,37 @@ bool Accumulates(std::string_view key) {
   return key == "transform" || key == "components" || key == "children";
 }
 
-class SceneBuilder final : public FieldContext {
+class SceneBuilder : public FieldContext {
  public:
-  SceneBuilder(std::string file, std::string sceneName) : sceneName_(std::move(sceneName)) {
+  SceneBuilder(std::string file, std::string sceneName, const SceneLimits& limits,
+               SceneLoadObserver* observer)
+      : sceneName_(std::move(sceneName)), limits_(limits), observer_(observer) {
     sources_.push_back({std::move(file), &doc_, "", ""});
     src_ = &sources_.front();
   }
 
   SceneLoadResult Build(std::string_view text) {
     SceneLoadResult result;
-    if (!doc_.Parse(text)) {
+    JsonProgress progress;
+    if (observer_)
+      progress = [&](size_t read) {
+        return observer_->Reached(SceneLoadObserver::Stage::Parse, read, text.size());
+      };
+    if (!doc_.Parse(text, limits_.json, progress)) {
       result.problems.Add(JsonProblem(src_->file, doc_.error()));
       return result;
     }
     scene_ = std::make_unique<Scene>(sceneName_);
     scene_->setPath(src_->file);
-    ReadTop(doc_.root());
+    if (observer_) fileObjectsTotal_ = CountFileObjects(doc_.root());
+    if (Reached(SceneLoadObserver::Stage::Parse, text.size(), text.size())) ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
       problems_.SortByLine();
     }
     result.problems = std::move(problems_);
     if (result.problems.empty()) result.scene = std::move(scene_);
+    scene_.reset();  // built only in part: gone while the caller still waits for this
     return result;
   }
 
@@ -145,6 +159,25 @@ class SceneBuilder final : public FieldContext {
   }
 
   bool problemsCapped() const override { return problems_.full(); }
+
+  // Objects of the scene file itself (an instance counts once; what it and its overrides add
+  // count too), for the observer's build progress.
+  static size_t CountFileObjects(const Json& j) {
+    size_t n = 0;
+    auto list = [&](const Json& o, const char* key) {
+      auto it = o.find(key);
+      if (it == o.end() || !it->is_array()) return;
+      for (const Json& e : *it)
+        if (e.is_object()) n += 1 + CountFileObjects(e);
+    };
+    if (!j.is_object()) return 0;
+    list(j, "objects");
+    list(j, "children");
+    if (auto o = j.find("overrides"); o != j.end() && o->is_object())
+      for (const Json& patch : *o)
+        if (patch.is_object()) list(patch, "children");
+    return n;
+  }
 
   const void* FindAsset(std::string_view kind, std::string_view name) override {
     Problems found;
@@ -332,9 +365,11 @@ class SceneBuilder final : public FieldContext {
                   const std::vector<Member>* instance = nullptr,
                   const std::vector<const Member*>& aliases = {}) {
     if (!j.is_object()) return Error(ExpectedMessage("a scene object (an object)", j));
-    if (++objectCount_ > kSceneMaxObjects)
+    if (++objectCount_ > limits_.maxObjects)
       return Stop(fmt::format("more than {} scene objects; a scene file may hold at most {}",
-                              kSceneMaxObjects, kSceneMaxObjects));
+                              limits_.maxObjects, limits_.maxObjects));
+    if (src_ == &sources_.front()) ++fileObjects_;
+    if (!Reached(SceneLoadObserver::Stage::Build, fileObjects_, fileObjectsTotal_)) return;
     std::vector<Member> members = MembersHere(j);
     ApplyOverrides(members, FullId(j), kFixedObjectKeys);
     if (instance) Overlay(members, *instance);
@@ -676,11 +711,18 @@ class SceneBuilder final : public FieldContext {
   }
 
   void ResolveReferences() {
-    for (Deferred& d : deferred_) {
-      if (stopped_) return;
-      Restore(std::move(d.where));
-      Resolve(d);
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+      if (stopped_ || !Reached(SceneLoadObserver::Stage::Resolve, i, deferred_.size())) return;
+      Restore(std::move(deferred_[i].where));
+      Resolve(deferred_[i]);
     }
+  }
+
+  // False once the observer abandons the load; nothing more is read.
+  bool Reached(SceneLoadObserver::Stage stage, size_t done, size_t total) {
+    if (!observer_ || observer_->Reached(stage, done, total)) return true;
+    Stop("the load was abandoned");
+    return false;
   }
 
   void Resolve(Deferred& d) {
@@ -730,6 +772,9 @@ class SceneBuilder final : public FieldContext {
   }
 
   std::string sceneName_;
+  SceneLimits limits_;
+  SceneLoadObserver* observer_ = nullptr;
+  size_t fileObjects_ = 0, fileObjectsTotal_ = 0;
   LocatedJson doc_;
   std::deque<Source> sources_;  // the scene first; one per prefab instance (stable addresses)
   const Source* src_ = nullptr;
@@ -747,21 +792,38 @@ class SceneBuilder final : public FieldContext {
   bool stopped_ = false;
 };
 
-std::string StemOf(const std::string& file) { return std::filesystem::path(file).stem().string(); }
+}  // namespace scene_loader_detail
 
+namespace {
+std::string StemOf(const std::string& file) { return std::filesystem::path(file).stem().string(); }
 }  // namespace
 
-SceneLoadResult LoadSceneText(std::string_view text, std::string fileName, std::string sceneName) {
+class SceneBuild::Builder final : public scene_loader_detail::SceneBuilder {
+ public:
+  using SceneBuilder::SceneBuilder;
+};
+
+SceneBuild::SceneBuild(std::string fileName, std::string sceneName, const SceneLimits& limits,
+                       SceneLoadObserver* observer) {
   if (sceneName.empty()) sceneName = StemOf(fileName);
-  SceneBuilder builder(std::move(fileName), std::move(sceneName));
-  return builder.Build(text);
+  builder_ = std::make_unique<Builder>(std::move(fileName), std::move(sceneName), limits, observer);
 }
 
-SceneLoadResult LoadSceneFile(const std::filesystem::path& file, std::string sceneName) {
+SceneBuild::~SceneBuild() = default;
+
+SceneLoadResult SceneBuild::Run(std::string_view text) { return builder_->Build(text); }
+
+SceneLoadResult LoadSceneText(std::string_view text, std::string fileName, std::string sceneName,
+                              const SceneLimits& limits) {
+  return SceneBuild(std::move(fileName), std::move(sceneName), limits).Run(text);
+}
+
+SceneLoadResult LoadSceneFile(const std::filesystem::path& file, std::string sceneName,
+                              const SceneLimits& limits) {
   SceneLoadResult r;
   std::string text;
-  if (!ReadDataFile(file, JsonLimits{}.maxBytes, text, r.problems)) return r;
-  return LoadSceneText(text, file.string(), std::move(sceneName));
+  if (!ReadDataFile(file, limits.json.maxBytes, text, r.problems)) return r;
+  return LoadSceneText(text, file.string(), std::move(sceneName), limits);
 }
 
 }  // namespace hl

@@ -3,15 +3,18 @@
 // Names are matched without regard to letter case, so "GamePlay" and "Gameplay" reach the
 // one gameplay scene; two files whose names differ only in case are refused.
 #include "platform/core/engine.h"
+#include "platform/scene/scene_loader.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hl {
 
-// A load in progress. progress runs 0..0.9 while loading and is 1 once done.
+// A load in progress. progress rises from 0 to 0.9 with the work done while the file is read
+// and built, stays at 0.9 while the scene wakes, and is 1 once done.
 class AsyncOperation {
  public:
   float progress() const { return progress_; }
@@ -21,49 +24,66 @@ class AsyncOperation {
 
  private:
   friend class SceneManager;
-  enum class Stage { Requested, Read, Built, Done };
   std::string name_;
-  std::filesystem::path file_;
-  Stage stage_ = Stage::Requested;
-  std::string text_;
-  std::unique_ptr<Scene> built_;
   float progress_ = 0.0f;
   bool done_ = false;
   bool failed_ = false;
 };
 
+class SceneLoadJob;
+
 class SceneManager final : public EngineSystem {
  public:
   explicit SceneManager(Engine& engine);
+  ~SceneManager() override;
   static SceneManager& Get();
 
   // Fills the table from every *.json under the folder (the name is the file's stem).
   // Returns false, with one error line per clash, when two names differ only in case.
   bool ScanFolder(const std::filesystem::path& folder);
-  void AddScene(const std::string& name, std::filesystem::path file);
+  // `limits`: for a generated scene known to pass the shipped ones (benchmarks).
+  void AddScene(const std::string& name, std::filesystem::path file, const SceneLimits& limits = {});
   // The file of a scene name (any letter case), or empty.
   std::filesystem::path Resolve(std::string_view name) const;
   // The name as the table has it (its file's stem), or empty.
   std::string CanonicalName(std::string_view name) const;
 
-  // Starts loading; the scene replaces the active one a few frames later. An unknown name
-  // or a scene with problems writes error lines and leaves the active scene as it is.
+  // Starts loading; the scene replaces the active one some frames later. The file is read and
+  // built on a loader thread, one slice of work per frame while this thread waits for it, so
+  // no frame carries the whole load and a load takes the same frames on every machine; the
+  // scene then wakes a number of objects per frame. An unknown name or a scene with problems
+  // writes error lines and leaves the active scene as it is. A second load abandons the first.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
   // Loads and replaces at once; false (with error lines) when it cannot.
   bool LoadScene(std::string_view name);
 
   void OnAfterLateUpdate() override;
+  void OnSceneActivated(Scene& scene) override;
+
+  // The work in one frame's slice (see LoadSceneAsync), sized so that a slice stays near a
+  // millisecond and a half in a release build on a desktop core.
+  static constexpr size_t kParseBytesPerFrame = 48u << 10;
+  static constexpr size_t kObjectsBuiltPerFrame = 120;
+  static constexpr size_t kReferencesPerFrame = 4000;
+  static constexpr size_t kObjectsWokenPerFrame = 800;
 
  private:
-  void Step(AsyncOperation& op);
-  std::unique_ptr<Scene> Build(const std::string& name, const std::filesystem::path& file,
-                               const std::string& text);
+  struct Entry {
+    std::string name;
+    std::filesystem::path file;
+    SceneLimits limits;
+  };
+  const Entry* Find(std::string_view name) const;
+  void Abandon();
 
   Engine& engine_;
-  std::map<std::string, std::pair<std::string, std::filesystem::path>>
-      table_;  // lower-case name -> (name, file)
+  std::map<std::string, Entry> table_;  // by lower-case name
   bool scanned_ = false;
   std::shared_ptr<AsyncOperation> current_;
+  std::unique_ptr<SceneLoadJob> job_;                  // current_'s loader, until its scene is built
+  std::vector<std::unique_ptr<SceneLoadJob>> ending_;  // loaders freeing their memory, joined when done
+  std::unique_ptr<Scene> ready_;                       // current_'s scene, built, replacing next frame
+  Scene* waking_ = nullptr;                            // current_'s scene while it wakes in steps
 };
 
 }  // namespace hl
