@@ -17,6 +17,9 @@ namespace {
 
 using Candidate = RayCandidate;
 
+// Rays up to this long are walked as they are: the far end is still exact enough in floats.
+constexpr float kLongRay = 1.0e4f;
+
 // Hands every object whose bounds the ray passes through to `visit`, as the tree is walked.
 template <class Visit>
 struct BroadphaseRay : btBroadphaseRayCallback {
@@ -112,12 +115,16 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   const bool hitTriggers = triggers == QueryTriggerInteraction::Collide ||
                            (triggers == QueryTriggerInteraction::UseGlobal && queriesHitTriggers_);
 
-  // Beyond the bounds of everything there is nothing to find: that makes infinite rays finite.
-  btVector3 bmin, bmax;
-  broadphase_->getBroadphaseAabb(bmin, bmax);
-  glm::vec3 c = ToGlm((bmin + bmax) * 0.5f);
-  float reach = glm::length(origin - c) + glm::length(ToGlm(bmax - bmin)) + 1.0f;
-  float segment = std::min(maxDistance, reach);
+  // Bullet walks a finite segment. Beyond the bounds of everything there is nothing to find, so
+  // a ray longer than any scene (an infinite one above all) is cut there.
+  float segment = maxDistance;
+  if (segment > kLongRay) {
+    btVector3 bmin, bmax;
+    broadphase_->getBroadphaseAabb(bmin, bmax);
+    glm::vec3 c = ToGlm((bmin + bmax) * 0.5f);
+    float reach = glm::length(origin - c) + glm::length(ToGlm(bmax - bmin)) + 1.0f;
+    segment = std::min(segment, reach);
+  }
 
   auto nearer = [](const Candidate& x, const Candidate& y) {
     return x.t != y.t ? x.t < y.t : x.serial < y.serial;
