@@ -53,25 +53,24 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
   auto h = routine.release();
   auto& p = h.promise();
   p.owner = this;
-  p.id = e.NextRoutineId();
-  RoutineHandle handle(this, p.id);
+  p.id = Engine::NextRoutineId();
   p.ownerIndex = static_cast<int32_t>(routines_.size());
   routines_.push_back(h);
   e.AttachRoutine(h);
+  RoutineHandle handle(p.id, p.engineIndex);
   e.ResumeRoutine(h);
   return handle;
 }
 
 void Behaviour::StopRoutine(const RoutineHandle& handle) {
-  if (handle.owner() != this) return;
-  for (auto h : routines_) {
-    if (h.promise().id != handle.id()) continue;
-    if (h.promise().running)
-      h.promise().stopRequested = true;  // freed once it reaches its next wait
-    else
-      Engine::current().FinishRoutine(h);
-    return;
-  }
+  if (!handle || !Engine::exists()) return;
+  Engine& e = Engine::current();
+  auto h = e.RoutineAt(handle.slot(), handle.id());
+  if (!h || h.promise().owner != this) return;
+  if (h.promise().running)
+    h.promise().stopRequested = true;  // freed once it reaches its next wait
+  else
+    e.FinishRoutine(h);
 }
 
 void Behaviour::StopAllRoutines() {
@@ -89,11 +88,13 @@ void Behaviour::StopAllRoutines() {
 }
 
 bool RoutineHandle::running() const {
-  Behaviour* b = owner_.get();
-  if (!b || id_ == 0) return false;
-  for (auto h : b->routines_)
-    if (h.promise().id == id_ && !h.done() && !h.promise().stopRequested) return true;
-  return false;
+  return id_ != 0 && Engine::exists() && Engine::current().RoutineRunning(slot_, id_);
+}
+
+Behaviour* RoutineHandle::owner() const {
+  if (id_ == 0 || !Engine::exists()) return nullptr;
+  auto h = Engine::current().RoutineAt(slot_, id_);
+  return h ? h.promise().owner : nullptr;
 }
 
 void RoutinePromise::unhandled_exception() {

@@ -321,13 +321,36 @@ void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h) {
   ++routineCount_;
 }
 
-void Engine::Unwatch(RoutinePromise& p) {
+// Files a routine in a watch list in start order. Entries come in order but for a parent filed
+// after the child it started, so the walk back is short.
+void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h) {
+  auto& p = h.promise();
+  const uint8_t tag = !inPass_ ? current_ : p.id <= passLastId_ ? uint8_t(current_ ^ 1) : kStartedInPass;
+  auto& list = WatchList(tag);
+  list.push_back({h, p.id});
+  size_t i = list.size() - 1;
+  for (; i > 0 && list[i - 1].id > p.id; --i) {
+    list[i] = list[i - 1];
+    if (list[i].handle) list[i].handle.promise().waitIndex = static_cast<int32_t>(i);
+  }
+  list[i] = {h, p.id};
+  p.waitList = tag;
+  p.waitIndex = static_cast<int32_t>(i);
+}
+
+// A stopped routine's watch entry: dropped at once when it is the last one (a routine started
+// and stopped before the next frame), otherwise marked for the next pass or purge.
+void Engine::DropWatched(RoutinePromise& p) {
   if (p.waitIndex < 0) return;
+  auto& list = WatchList(p.waitList);
   const auto i = static_cast<size_t>(p.waitIndex);
-  const int32_t last = watched_.back();
-  watched_[i] = last;
-  routineSlots_[static_cast<size_t>(last)].handle.promise().waitIndex = static_cast<int32_t>(i);
-  watched_.pop_back();
+  const bool walking = inPass_ && p.waitList == current_;  // the pass reads it up to its size
+  if (i + 1 == list.size() && !walking) {
+    list.pop_back();
+  } else {
+    list[i].handle = {};
+    if (p.waitList == current_ && !inPass_) ++deadWatched_;
+  }
   p.waitIndex = -1;
 }
 
@@ -342,23 +365,23 @@ void Engine::File(RoutinePromise& p) {
       return;
     }
     default:
-      p.waitIndex = static_cast<int32_t>(watched_.size());
-      watched_.push_back(p.engineIndex);
+      FileWatched(std::coroutine_handle<RoutinePromise>::from_promise(p));
       return;
   }
 }
 
 void Engine::ResumeRoutine(std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
-  Unwatch(p);
   p.wait = RoutineWait::None;
   p.running = true;
   h.resume();  // exceptions end in unhandled_exception, then final suspend
   p.running = false;
-  if (h.done() || p.stopRequested)
+  if (h.done() || p.stopRequested) {
+    p.wait = RoutineWait::None;  // not filed
     FinishRoutine(h);
-  else
+  } else {
     File(p);
+  }
 }
 
 void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
@@ -367,8 +390,18 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
     p.stopRequested = true;
     return;
   }
-  Unwatch(p);
-  if (p.wait == RoutineWait::Seconds || p.wait == RoutineWait::Realtime) ++staleTimers_;
+  switch (p.wait) {
+    case RoutineWait::None:
+      break;
+    case RoutineWait::Seconds:
+    case RoutineWait::Realtime:
+      ++staleTimers_;
+      break;
+    default:
+      DropWatched(p);
+      break;
+  }
+  p.wait = RoutineWait::None;
   if (p.engineIndex >= 0) {
     routineSlots_[static_cast<size_t>(p.engineIndex)] = {};
     freeRoutineSlots_.push_back(p.engineIndex);
@@ -384,23 +417,37 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
     p.ownerIndex = -1;
   }
   h.destroy();
+  PurgeStale();
 }
 
-bool Engine::RoutineLive(int32_t slot, uint64_t id) const {
-  return slot >= 0 && static_cast<size_t>(slot) < routineSlots_.size() &&
-         routineSlots_[static_cast<size_t>(slot)].id == id && routineSlots_[static_cast<size_t>(slot)].handle;
+// Entries of stopped routines linger; drop them once they outnumber the live ones, so the
+// lists stay within twice what is waiting however many start and stop between frames.
+void Engine::PurgeStale() {
+  if (staleTimers_ > 64 && staleTimers_ > routineCount_) {
+    for (auto& heap : timers_) {
+      heap.erase(std::remove_if(heap.begin(), heap.end(),
+                                [&](const RoutineTimer& t) { return !RoutineLive(t.slot, t.id); }),
+                 heap.end());
+      std::make_heap(heap.begin(), heap.end(), std::greater<>());
+    }
+    staleTimers_ = 0;
+  }
+  if (!inPass_ && deadWatched_ > 64 && deadWatched_ > routineCount_) {
+    auto& list = watch_[current_];
+    size_t w = 0;
+    for (const WatchEntry& e : list) {
+      if (!e.handle) continue;
+      e.handle.promise().waitIndex = static_cast<int32_t>(w);
+      list[w++] = e;
+    }
+    list.resize(w);
+    deadWatched_ = 0;
+  }
 }
 
 void Engine::RunRoutines() {
-  // Gather what is due (timers not yet due are not touched), then resume in start order, as
-  // one pass over every routine would. Routines started during the pass wait for the next.
-  due_.clear();
-  for (int32_t slot : watched_) {
-    const auto& p = routineSlots_[static_cast<size_t>(slot)].handle.promise();
-    if (p.wait != RoutineWait::Routine && p.wait != RoutineWait::None && time_.frameCount < p.resumeFrame)
-      continue;
-    due_.push_back({p.id, slot});
-  }
+  // Timers due now, in start order: only the due ones are touched.
+  dueTimers_.clear();
   for (int k = 0; k < 2; ++k) {
     auto& heap = timers_[k];
     const double now = (k == 0 ? time_.time : time_.unscaledTime) + kTimeEpsilon;
@@ -416,38 +463,96 @@ void Engine::RunRoutines() {
       if (time_.frameCount < t.frame)
         deferred_.push_back(t);
       else
-        due_.push_back({t.id, t.slot});
+        dueTimers_.push_back({t.id, t.slot});
     }
     for (const RoutineTimer& t : deferred_) {
       heap.push_back(t);
       std::push_heap(heap.begin(), heap.end(), std::greater<>());
     }
   }
-  std::sort(due_.begin(), due_.end());
-  for (const auto& [id, slot] : due_) {
-    if (!RoutineLive(slot, id)) continue;  // stopped by one resumed before it
-    auto h = routineSlots_[static_cast<size_t>(slot)].handle;
+  if (dueTimers_.size() > 1)
+    std::sort(dueTimers_.begin(), dueTimers_.end(), [](auto& a, auto& b) { return a.id < b.id; });
+
+  // One walk over the watch list merged with the due timers, in start order, as one pass over
+  // every routine would go. The list is rebuilt in the other one as it goes; routines started
+  // during the pass are filed after it and first looked at in the next.
+  passLastId_ = routineIds_;
+  inPass_ = true;
+  const uint8_t next = current_ ^ 1;
+  auto& from = watch_[current_];
+  auto& to = watch_[next];
+  to.clear();
+  startedInPass_.clear();
+  const size_t n = from.size(), m = dueTimers_.size();
+  size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    std::coroutine_handle<RoutinePromise> h;
+    uint64_t id;
+    if (i < n && (j == m || from[i].id < dueTimers_[j].id)) {
+      const size_t at = i++;
+      h = from[at].handle;
+      if (!h) continue;  // stopped while waiting, or by one resumed before it
+      id = from[at].id;
+      auto& p = h.promise();
+      bool ready = true;
+      switch (p.wait) {
+        case RoutineWait::Frames:
+          ready = time_.frameCount >= p.resumeFrame;
+          break;
+        case RoutineWait::Until:
+          ready = false;
+          if (time_.frameCount < p.resumeFrame) break;
+          Guard(p.owner, "routine condition", [&] { ready = p.cond(p.condContext); });
+          if (!from[at].handle) continue;  // the condition stopped it
+          break;
+        case RoutineWait::Routine:
+          ready = !RoutineRunning(p.awaitedSlot, p.awaitedId);
+          break;
+        default:
+          break;
+      }
+      if (!ready) {
+        p.waitList = next;
+        p.waitIndex = static_cast<int32_t>(to.size());
+        to.push_back({h, id});
+        continue;
+      }
+      p.waitIndex = -1;
+    } else {
+      const RoutineEntry& e = dueTimers_[j++];
+      h = RoutineAt(e.slot, e.id);
+      if (!h) continue;
+      id = e.id;
+    }
+    // ResumeRoutine with the refile inline: only this routine is filed in `to` meanwhile.
     auto& p = h.promise();
-    bool ready = true;
-    if (p.wait == RoutineWait::Until) {
-      ready = false;
-      Guard(p.owner, "routine condition", [&] { ready = p.cond(p.condContext); });
-      if (!RoutineLive(slot, id)) continue;
-    } else if (p.wait == RoutineWait::Routine) {
-      ready = !RoutineHandle(p.awaitedOwner.get(), p.awaitedId).running();
+    p.wait = RoutineWait::None;
+    p.running = true;
+    h.resume();
+    p.running = false;
+    if (h.done() || p.stopRequested) {
+      p.wait = RoutineWait::None;
+      FinishRoutine(h);
+    } else if (p.wait == RoutineWait::Seconds || p.wait == RoutineWait::Realtime) {
+      File(p);
+    } else {
+      p.waitList = next;
+      p.waitIndex = static_cast<int32_t>(to.size());
+      to.push_back({h, id});
     }
-    if (ready) ResumeRoutine(h);
   }
-  // Timers of stopped routines linger in the heaps until due; drop them once they dominate.
-  if (staleTimers_ > 64 && staleTimers_ > routineCount_) {
-    for (auto& heap : timers_) {
-      heap.erase(std::remove_if(heap.begin(), heap.end(),
-                                [&](const RoutineTimer& t) { return !RoutineLive(t.slot, t.id); }),
-                 heap.end());
-      std::make_heap(heap.begin(), heap.end(), std::greater<>());
-    }
-    staleTimers_ = 0;
+  for (const WatchEntry& e : startedInPass_) {
+    if (!e.handle) continue;
+    auto& p = e.handle.promise();
+    p.waitList = next;
+    p.waitIndex = static_cast<int32_t>(to.size());
+    to.push_back(e);
   }
+  from.clear();
+  current_ = next;
+  inPass_ = false;
+  deadWatched_ = 0;  // the walk dropped them; any marked since are dropped by the next
+  PurgeStale();
 }
 
 // ---- the frame ----------------------------------------------------------------------------

@@ -124,7 +124,20 @@ class Engine {
   void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
   // Whether the routine table's slot still holds the routine with this id.
-  bool RoutineLive(int32_t slot, uint64_t id) const;
+  bool RoutineLive(int32_t slot, uint64_t id) const {
+    return slot >= 0 && static_cast<size_t>(slot) < routineSlots_.size() &&
+           routineSlots_[static_cast<size_t>(slot)].id == id;
+  }
+  // The live routine with this id in this slot, or null.
+  std::coroutine_handle<RoutinePromise> RoutineAt(int32_t slot, uint64_t id) const {
+    return RoutineLive(slot, id) ? routineSlots_[static_cast<size_t>(slot)].handle
+                                 : std::coroutine_handle<RoutinePromise>();
+  }
+  // Live and not asked to stop.
+  bool RoutineRunning(int32_t slot, uint64_t id) const {
+    auto h = RoutineAt(slot, id);
+    return h && !h.done() && !h.promise().stopRequested;
+  }
   size_t runningRoutineCount() const { return routineCount_; }
   // Calls f(handle) for each running routine (tools).
   template <class F>
@@ -132,7 +145,7 @@ class Engine {
     for (const RoutineSlot& s : routineSlots_)
       if (s.handle) f(s.handle);
   }
-  uint64_t NextRoutineId() { return ++routineIds_; }
+  static uint64_t NextRoutineId() { return ++routineIds_; }
 
   size_t frameListSize(int list) const;
 
@@ -165,7 +178,6 @@ class Engine {
   void RunStarts();
   void RunRoutines();
   void File(RoutinePromise& p);
-  void Unwatch(RoutinePromise& p);
   void FreeDestroyed();
   void ContinueActivation();
 
@@ -181,7 +193,15 @@ class Engine {
   std::vector<Ref<Behaviour>> startQueue_;
   struct RoutineSlot {
     std::coroutine_handle<RoutinePromise> handle;
-    uint64_t id = 0;
+    uint64_t id = 0;  // 0: free
+  };
+  struct RoutineEntry {  // a due timer
+    uint64_t id;
+    int32_t slot;
+  };
+  struct WatchEntry {
+    std::coroutine_handle<RoutinePromise> handle;  // null: stopped while waiting
+    uint64_t id;
   };
   struct RoutineTimer {
     double at;
@@ -190,15 +210,30 @@ class Engine {
     int32_t slot;
     bool operator>(const RoutineTimer& o) const { return at != o.at ? at > o.at : id > o.id; }
   };
+  static constexpr uint8_t kStartedInPass = 2;
+  std::vector<WatchEntry>& WatchList(uint8_t list) {
+    return list == kStartedInPass ? startedInPass_ : watch_[list];
+  }
+  void FileWatched(std::coroutine_handle<RoutinePromise> h);
+  void DropWatched(RoutinePromise& p);
+  void PurgeStale();
   std::vector<RoutineSlot> routineSlots_;
   std::vector<int32_t> freeRoutineSlots_;
-  std::vector<int32_t> watched_;                   // waiting on frames, a condition or another routine
-  std::vector<RoutineTimer> timers_[2];            // min-heaps of due times: scaled, unscaled
-  std::vector<std::pair<uint64_t, int32_t>> due_;  // scratch of a pass: (id, slot)
-  std::vector<RoutineTimer> deferred_;             // scratch: time reached, frame not yet
+  // Waits checked every frame (frames, a condition, another routine), in start order. A pass
+  // walks watch_[current_] and rebuilds it in the other; stopped entries are marked and dropped
+  // by the next pass or a purge.
+  std::vector<WatchEntry> watch_[2];
+  std::vector<WatchEntry> startedInPass_;  // filed by routines started during a pass
+  uint8_t current_ = 0;
+  std::vector<RoutineTimer> timers_[2];  // min-heaps of due times: scaled, unscaled
+  std::vector<RoutineEntry> dueTimers_;  // scratch of a pass
+  std::vector<RoutineTimer> deferred_;   // scratch: time reached, frame not yet
   size_t staleTimers_ = 0;
+  size_t deadWatched_ = 0;
   size_t routineCount_ = 0;
-  uint64_t routineIds_ = 0;
+  uint64_t passLastId_ = 0;  // routines with a higher id started during the pass
+  bool inPass_ = false;
+  static inline uint64_t routineIds_ = 0;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Scene>> dyingScenes_;
   size_t wakeStep_ = 0;  // objects woken per frame while a replacing scene wakes; 0: none is

@@ -27,12 +27,13 @@ struct RoutinePromise {
   bool (*cond)(void*) = nullptr;
   void* condContext = nullptr;
   uint64_t awaitedId = 0;  // routine awaited, on the same or another owner
-  Ref<Behaviour> awaitedOwner;
+  int32_t awaitedSlot = -1;
   bool running = false;  // inside resume()
   bool stopRequested = false;
   int32_t engineIndex = -1;  // slot in the engine's routine table
   int32_t ownerIndex = -1;   // position in the owner's list
-  int32_t waitIndex = -1;    // position in the engine's per-frame watch list, while there
+  int32_t waitIndex = -1;    // position in the engine's watch list `waitList`, while there
+  uint8_t waitList = 0;
 
   // Frames come from size-class free lists, reused for the life of the process.
   static void* operator new(size_t size);
@@ -79,27 +80,30 @@ class Routine {
 };
 
 // Names a started routine; empty when it could not start. Awaitable: waits for it to end.
+// Ids are unique in the process, so a handle never names a later routine in the same slot.
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  RoutineHandle(Behaviour* owner, uint64_t id) : owner_(owner), id_(id) {}
+  RoutineHandle(uint64_t id, int32_t slot) : id_(id), slot_(slot) {}
   bool running() const;
   explicit operator bool() const { return id_ != 0; }
-  Behaviour* owner() const { return owner_.get(); }
+  // The owner while the routine runs; null once it ended.
+  Behaviour* owner() const;
   uint64_t id() const { return id_; }
+  int32_t slot() const { return slot_; }
 
   bool await_ready() const noexcept { return !running(); }
   void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
     auto& p = h.promise();
     p.wait = RoutineWait::Routine;
     p.awaitedId = id_;
-    p.awaitedOwner = owner_;
+    p.awaitedSlot = slot_;
   }
   void await_resume() const noexcept {}
 
  private:
-  Ref<Behaviour> owner_;
   uint64_t id_ = 0;
+  int32_t slot_ = -1;  // in the engine's routine table
 };
 
 struct RoutinePromise::ChildAwaiter {
