@@ -1,5 +1,6 @@
 #include "game/core/callback_list.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace hl {
@@ -72,8 +73,8 @@ void CallbackList::Add(const Callback& c) {
   ++live_;
 }
 
-void CallbackList::Remove(const Callback& c) {
-  const size_t at = Find(c.target.lifeToken().get(), c.invoke);
+void CallbackList::Remove(const LifeToken* token, void (*invoke)(Component&)) {
+  const size_t at = Find(token, invoke);
   if (at == SIZE_MAX) return;
   const uint32_t k = index_[at].slot;
   Cold& cold = cold_[k];
@@ -115,8 +116,10 @@ void CallbackList::Compact() {
   cold_.resize(w);
   holes_ = 0;
   removedInRun_ = 0;
-  // Slots moved: rebuild the index and the links in slot order.
-  for (IndexEntry& e : index_) e = IndexEntry{nullptr, nullptr, 0, false};
+  // Slots moved: rebuild the index, sized for what is left, and the links in slot order.
+  size_t cap = 16;
+  while ((w + 1) * 4 > cap) cap *= 2;
+  index_.assign(std::min(cap, index_.size()), IndexEntry{nullptr, nullptr, 0, false});
   indexUsed_ = 0;
   for (size_t i = 0; i < slots_.size(); ++i) {
     const Slot& s = slots_[i];

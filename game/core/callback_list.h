@@ -48,6 +48,12 @@ Callback MakeCallback(T* self) {
   return Callback{Ref<Component>(self), &callback_detail::Invoke<Fn, T>};
 }
 
+// The operation part of MakeCallback<Fn>(self), for removing without taking a reference.
+template <auto Fn, class T>
+constexpr void (*ThunkOf())(Component&) {
+  return &callback_detail::Invoke<Fn, T>;
+}
+
 class CallbackList {
  public:
   CallbackList() = default;
@@ -55,7 +61,11 @@ class CallbackList {
   CallbackList& operator=(const CallbackList&) = delete;
 
   void Add(const Callback& c);
-  void Remove(const Callback& c);
+  void Remove(const Callback& c) { Remove(c.target.lifeToken().get(), c.invoke); }
+  // The same for MakeCallback<Fn>(target), given ThunkOf<Fn, T>().
+  void Remove(const Component* target, void (*invoke)(Component&)) {
+    if (target) Remove(target->token().get(), invoke);
+  }
   void Run();
   size_t size() const { return live_; }
   size_t Count(const Callback& c) const;
@@ -89,6 +99,7 @@ class CallbackList {
     bool erased;  // a tombstone
   };
 
+  void Remove(const LifeToken* token, void (*invoke)(Component&));
   size_t Find(const LifeToken* token, void (*invoke)(Component&)) const;  // index entry or npos
   void Index(const LifeToken* token, void (*invoke)(Component&), uint32_t slot);
   void Unindex(size_t at);

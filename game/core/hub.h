@@ -19,7 +19,7 @@ void AddToTickList(T* self) {
 
 template <class T>
 void RemoveFromTickList(T* self) {
-  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Remove(MakeCallback<&T::TickUpdate>(self));
+  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Remove(self, ThunkOf<&T::TickUpdate, T>());
 }
 
 template <class T>
@@ -31,7 +31,7 @@ void AddToFixedTickList(T* self) {
 template <class T>
 void RemoveFromFixedTickList(T* self) {
   if (GameManager* gm = GameManager::Instance())
-    gm->m_FixedTickUpdate.Remove(MakeCallback<&T::FixedTickUpdate>(self));
+    gm->m_FixedTickUpdate.Remove(self, ThunkOf<&T::FixedTickUpdate, T>());
 }
 
 }  // namespace hl

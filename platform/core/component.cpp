@@ -53,11 +53,11 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
   auto h = routine.release();
   auto& p = h.promise();
   p.owner = this;
-  p.id = Engine::NextRoutineId();
+  const uint64_t id = Engine::NextRoutineId();
   p.ownerIndex = static_cast<int32_t>(routines_.size());
   routines_.push_back(h);
-  e.AttachRoutine(h);
-  RoutineHandle handle(p.id, p.engineIndex);
+  e.AttachRoutine(h, id);
+  RoutineHandle handle(id, p.engineIndex);
   e.ResumeRoutine(h);
   return handle;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 namespace hl {
@@ -16,22 +17,36 @@ constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double are
 // ---- routine frames ----------------------------------------------------------------------
 
 namespace {
+// Frames of a size class are cut from cache-line aligned slabs, so the frames of routines
+// started together lie side by side and a small frame takes one line.
 constexpr size_t kFrameGrain = 64;
 constexpr size_t kFrameClasses = 32;  // pooled up to 2 KiB; larger frames use the heap
+constexpr size_t kSlabBytes = 16 * 1024;
 struct FreeFrame {
   FreeFrame* next;
 };
 FreeFrame* g_freeFrames[kFrameClasses] = {};
+
+FreeFrame* CutSlab(size_t c) {
+  const size_t block = c * kFrameGrain, count = std::max<size_t>(1, kSlabBytes / block);
+  auto* slab = static_cast<char*>(::operator new (block* count, std::align_val_t{kFrameGrain}));
+  FreeFrame* head = nullptr;
+  for (size_t i = count; i-- > 0;) {  // handed out from the low address up
+    auto* f = reinterpret_cast<FreeFrame*>(slab + i * block);
+    f->next = head;
+    head = f;
+  }
+  return head;
+}
 }  // namespace
 
 void* RoutinePromise::operator new(size_t size) {
   const size_t c = (size + kFrameGrain - 1) / kFrameGrain;
   if (c >= kFrameClasses) return ::operator new(size);
-  if (FreeFrame* f = g_freeFrames[c]) {
-    g_freeFrames[c] = f->next;
-    return f;
-  }
-  return ::operator new(c* kFrameGrain);
+  FreeFrame* f = g_freeFrames[c];
+  if (!f) f = CutSlab(c);
+  g_freeFrames[c] = f->next;
+  return f;
 }
 
 void RoutinePromise::operator delete(void* frame, size_t size) noexcept {
@@ -58,7 +73,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (!services.settings || !services.application)
     throw std::logic_error("the settings store and the application services are not linked in");
   g_engine = this;
-  detail::g_routineClock = {&time_.time, &time_.unscaledTime, &time_.frameCount};
+  detail::g_routineClock = {&time_.time, &time_.unscaledTime};
   BumpFindEpoch();
   active_ = std::make_unique<Scene>("Untitled");
   active_->Activate();
@@ -308,32 +323,33 @@ void Engine::RunStarts() {
 
 // ---- routines ---------------------------------------------------------------------------
 
-void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h) {
+void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
   if (freeRoutineSlots_.empty()) {
     p.engineIndex = static_cast<int32_t>(routineSlots_.size());
-    routineSlots_.push_back({h, p.id});
+    routineSlots_.push_back({h, id});
   } else {
     p.engineIndex = freeRoutineSlots_.back();
     freeRoutineSlots_.pop_back();
-    routineSlots_[static_cast<size_t>(p.engineIndex)] = {h, p.id};
+    routineSlots_[static_cast<size_t>(p.engineIndex)] = {h, id};
   }
   ++routineCount_;
 }
 
 // Files a routine in a watch list in start order. Entries come in order but for a parent filed
 // after the child it started, so the walk back is short.
-void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h) {
+void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
-  const uint8_t tag = !inPass_ ? current_ : p.id <= passLastId_ ? uint8_t(current_ ^ 1) : kStartedInPass;
+  const uint8_t tag = !inPass_ ? current_ : id <= passLastId_ ? uint8_t(current_ ^ 1) : kStartedInPass;
   auto& list = WatchList(tag);
-  list.push_back({h, p.id});
+  const WatchEntry e{h, id, time_.frameCount + 1};
+  list.push_back(e);
   size_t i = list.size() - 1;
-  for (; i > 0 && list[i - 1].id > p.id; --i) {
+  for (; i > 0 && list[i - 1].id > id; --i) {
     list[i] = list[i - 1];
     if (list[i].handle) list[i].handle.promise().waitIndex = static_cast<int32_t>(i);
   }
-  list[i] = {h, p.id};
+  list[i] = e;
   p.waitList = tag;
   p.waitIndex = static_cast<int32_t>(i);
 }
@@ -355,17 +371,18 @@ void Engine::DropWatched(RoutinePromise& p) {
 }
 
 // Files a suspended routine where its wait will find it due.
-void Engine::File(RoutinePromise& p) {
+void Engine::File(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
+  auto& p = h.promise();
   switch (p.wait) {
     case RoutineWait::Seconds:
     case RoutineWait::Realtime: {
       auto& heap = timers_[p.wait == RoutineWait::Realtime ? 1 : 0];
-      heap.push_back({p.resumeAt, p.resumeFrame, p.id, p.engineIndex});
+      heap.push_back({p.resumeAt, time_.frameCount + 1, id, p.engineIndex});
       std::push_heap(heap.begin(), heap.end(), std::greater<>());
       return;
     }
     default:
-      FileWatched(std::coroutine_handle<RoutinePromise>::from_promise(p));
+      FileWatched(h, id);
       return;
   }
 }
@@ -380,7 +397,7 @@ void Engine::ResumeRoutine(std::coroutine_handle<RoutinePromise> h) {
     p.wait = RoutineWait::None;  // not filed
     FinishRoutine(h);
   } else {
-    File(p);
+    File(h, routineSlots_[static_cast<size_t>(p.engineIndex)].id);
   }
 }
 
@@ -497,11 +514,11 @@ void Engine::RunRoutines() {
       bool ready = true;
       switch (p.wait) {
         case RoutineWait::Frames:
-          ready = time_.frameCount >= p.resumeFrame;
+          ready = time_.frameCount >= from[at].frame;
           break;
         case RoutineWait::Until:
           ready = false;
-          if (time_.frameCount < p.resumeFrame) break;
+          if (time_.frameCount < from[at].frame) break;
           Guard(p.owner, "routine condition", [&] { ready = p.cond(p.condContext); });
           if (!from[at].handle) continue;  // the condition stopped it
           break;
@@ -514,7 +531,7 @@ void Engine::RunRoutines() {
       if (!ready) {
         p.waitList = next;
         p.waitIndex = static_cast<int32_t>(to.size());
-        to.push_back({h, id});
+        to.push_back(from[at]);
         continue;
       }
       p.waitIndex = -1;
@@ -534,11 +551,11 @@ void Engine::RunRoutines() {
       p.wait = RoutineWait::None;
       FinishRoutine(h);
     } else if (p.wait == RoutineWait::Seconds || p.wait == RoutineWait::Realtime) {
-      File(p);
+      File(h, id);
     } else {
       p.waitList = next;
       p.waitIndex = static_cast<int32_t>(to.size());
-      to.push_back({h, id});
+      to.push_back({h, id, time_.frameCount + 1});
     }
   }
   for (const WatchEntry& e : startedInPass_) {

@@ -120,7 +120,7 @@ class Engine {
   void NotifyPause(bool paused);
 
   // Routines.
-  void AttachRoutine(std::coroutine_handle<RoutinePromise> h);
+  void AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
   // Whether the routine table's slot still holds the routine with this id.
@@ -177,7 +177,7 @@ class Engine {
   void RunList(int list, const char* hook, void (Component::*fn)());
   void RunStarts();
   void RunRoutines();
-  void File(RoutinePromise& p);
+  void File(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void FreeDestroyed();
   void ContinueActivation();
 
@@ -202,6 +202,7 @@ class Engine {
   struct WatchEntry {
     std::coroutine_handle<RoutinePromise> handle;  // null: stopped while waiting
     uint64_t id;
+    uint64_t frame;  // not due before this frame
   };
   struct RoutineTimer {
     double at;
@@ -214,7 +215,7 @@ class Engine {
   std::vector<WatchEntry>& WatchList(uint8_t list) {
     return list == kStartedInPass ? startedInPass_ : watch_[list];
   }
-  void FileWatched(std::coroutine_handle<RoutinePromise> h);
+  void FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void DropWatched(RoutinePromise& p);
   void PurgeStale();
   std::vector<RoutineSlot> routineSlots_;

@@ -18,22 +18,26 @@ namespace hl {
 
 enum class RoutineWait : uint8_t { None, Seconds, Realtime, Frames, Until, Routine };
 
+// Kept small: with it a routine with few locals fits its frame in one cache line. Its id and
+// the frame it may resume in are kept by the engine.
 struct RoutinePromise {
   Behaviour* owner = nullptr;
-  uint64_t id = 0;
-  RoutineWait wait = RoutineWait::None;
-  double resumeAt = 0.0;     // scaled or unscaled time, per `wait`
-  uint64_t resumeFrame = 0;  // never resumes before this frame
-  bool (*cond)(void*) = nullptr;
-  void* condContext = nullptr;
-  uint64_t awaitedId = 0;  // routine awaited, on the same or another owner
-  int32_t awaitedSlot = -1;
-  bool running = false;  // inside resume()
-  bool stopRequested = false;
+  union {
+    double resumeAt = 0.0;  // Seconds, Realtime: scaled or unscaled time
+    bool (*cond)(void*);    // Until
+    uint64_t awaitedId;     // Routine: on the same or another owner
+  };
+  union {
+    void* condContext = nullptr;  // Until
+    int32_t awaitedSlot;          // Routine
+  };
   int32_t engineIndex = -1;  // slot in the engine's routine table
   int32_t ownerIndex = -1;   // position in the owner's list
   int32_t waitIndex = -1;    // position in the engine's watch list `waitList`, while there
+  RoutineWait wait = RoutineWait::None;
   uint8_t waitList = 0;
+  bool running = false;  // inside resume()
+  bool stopRequested = false;
 
   // Frames come from size-class free lists, reused for the life of the process.
   static void* operator new(size_t size);
@@ -122,14 +126,13 @@ namespace detail {
 struct RoutineClock {
   const double* time = nullptr;
   const double* unscaledTime = nullptr;
-  const uint64_t* frame = nullptr;
 };
 inline RoutineClock g_routineClock;
 inline double ScaledTimeNow() { return *g_routineClock.time; }
 inline double UnscaledTimeNow() { return *g_routineClock.unscaledTime; }
-inline uint64_t FrameNow() { return *g_routineClock.frame; }
 }  // namespace detail
 
+// Every wait resumes in a later frame than the one it began in (the engine files it so).
 // Waits this many seconds of scaled time; always at least one frame (0 means one frame).
 struct WaitForSeconds {
   float seconds;
@@ -138,7 +141,6 @@ struct WaitForSeconds {
     auto& p = h.promise();
     p.wait = RoutineWait::Seconds;
     p.resumeAt = detail::ScaledTimeNow() + static_cast<double>(seconds);
-    p.resumeFrame = detail::FrameNow() + 1;
   }
   void await_resume() const noexcept {}
 };
@@ -151,7 +153,6 @@ struct WaitForSecondsRealtime {
     auto& p = h.promise();
     p.wait = RoutineWait::Realtime;
     p.resumeAt = detail::UnscaledTimeNow() + static_cast<double>(seconds);
-    p.resumeFrame = detail::FrameNow() + 1;
   }
   void await_resume() const noexcept {}
 };
@@ -162,7 +163,6 @@ struct NextFrame {
   void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
     auto& p = h.promise();
     p.wait = RoutineWait::Frames;
-    p.resumeFrame = detail::FrameNow() + 1;
   }
   void await_resume() const noexcept {}
 };
@@ -178,7 +178,6 @@ struct WaitUntil {
     p.wait = RoutineWait::Until;
     p.cond = [](void* ctx) { return static_cast<bool>((*static_cast<F*>(ctx))()); };
     p.condContext = &predicate;
-    p.resumeFrame = detail::FrameNow() + 1;
   }
   void await_resume() noexcept {}
 };

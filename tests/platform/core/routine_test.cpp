@@ -140,5 +140,124 @@ TEST_F(RoutineTest, ExceptionEndsTheRoutineWithOneErrorLine) {
   EXPECT_EQ(engine().runningRoutineCount(), 0u);
 }
 
+// Labelled routines for checking who resumes when, and in what order.
+class Labels : public Behaviour {
+ public:
+  std::vector<std::string> log;
+  RoutineHandle victim;  // stopped by Stopper
+  Routine Ticks(std::string label, int n) {
+    for (int i = 0; i < n; ++i) {
+      co_await NextFrame{};
+      log.push_back(label);
+    }
+  }
+  Routine After(std::string label, float seconds) {
+    co_await WaitForSeconds{seconds};
+    log.push_back(label);
+  }
+  Routine Stopper(std::string label) {
+    co_await NextFrame{};
+    log.push_back(label);
+    StopRoutine(victim);
+  }
+  Routine StopsItself(RoutineHandle* self) {
+    co_await NextFrame{};
+    log.push_back("self");
+    StopRoutine(*self);
+    co_await NextFrame{};
+    log.push_back("never");
+  }
+  Routine StartsAnother() {
+    StartRoutine(Ticks("child", 2));  // filed before this one reaches its wait
+    for (int i = 0; i < 2; ++i) {
+      co_await NextFrame{};
+      log.push_back("parent");
+    }
+  }
+  Routine UntilFlag(bool* flag) {
+    co_await WaitUntil{[flag] { return *flag; }};
+    log.push_back("until");
+  }
+  Routine AwaitOther(RoutineHandle other) {
+    co_await other;
+    log.push_back("awaited");
+  }
+};
+
+class RoutineOrderTest : public test::EngineTest {
+ protected:
+  Labels* l = SceneObject::Create("l")->AddComponent<Labels>();
+};
+
+TEST_F(RoutineOrderTest, DueRoutinesResumeInStartOrderWhateverTheirWaitOrDueTime) {
+  l->StartRoutine(l->After("a 0.06", 0.06f));
+  l->StartRoutine(l->Ticks("tick", 3));
+  l->StartRoutine(l->After("b 0.05", 0.05f));  // due earlier, started later
+  l->StartRoutine(l->After("c 0.06", 0.06f));  // the same due time as a
+  l->StartRoutine(l->StartsAnother());         // its child is filed first but started later
+  Frames(2);
+  l->log.clear();
+  Frames(1);
+  EXPECT_THAT(l->log, ElementsAre("a 0.06", "tick", "b 0.05", "c 0.06"));
+  l->log.clear();
+  l->StartRoutine(l->StartsAnother());
+  Frames(1);
+  EXPECT_THAT(l->log, ElementsAre("parent", "child"));
+}
+
+TEST_F(RoutineOrderTest, AStoppedRoutineNeverResumesWhateverItWaitsFor) {
+  bool flag = false;
+  RoutineHandle forever = l->StartRoutine(l->Ticks("forever", 100));
+  std::vector<RoutineHandle> stopped = {
+      l->StartRoutine(l->Ticks("frames", 100)),
+      l->StartRoutine(l->After("seconds", 0.1f)),
+      l->StartRoutine(l->UntilFlag(&flag)),
+      l->StartRoutine(l->AwaitOther(forever)),
+  };
+  Frames(1);
+  for (const RoutineHandle& h : stopped) l->StopRoutine(h);
+  flag = true;
+  l->StopRoutine(forever);
+  for (const RoutineHandle& h : stopped) EXPECT_FALSE(h.running());
+  l->StartRoutine(l->Ticks("new", 1));  // may take a stopped one's slot
+  l->log.clear();
+  Frames(3);
+  EXPECT_THAT(l->log, ElementsAre("new"));
+  EXPECT_EQ(engine().runningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineOrderTest, StoppingFromInsideAPass) {
+  // One stops a later one due in the same frame, one stops itself and then waits.
+  l->StartRoutine(l->Ticks("early", 1));
+  RoutineHandle self;
+  self = l->StartRoutine(l->StopsItself(&self));
+  l->StartRoutine(l->Stopper("stopper"));
+  l->victim = l->StartRoutine(l->Ticks("victim", 5));
+  Frames(3);
+  EXPECT_THAT(l->log, ElementsAre("early", "self", "stopper"));
+  EXPECT_EQ(engine().runningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineOrderTest, ManyStoppedBetweenFramesLeaveTheRestInOrderAndStoppable) {
+  // Enough stopped out of order that the lists drop their entries in bulk; the survivors
+  // must still resume in start order and still be found when stopped afterwards.
+  std::vector<RoutineHandle> ticks, timers;
+  for (int i = 0; i < 300; ++i) {
+    ticks.push_back(l->StartRoutine(l->Ticks("t" + std::to_string(i), 2)));
+    timers.push_back(l->StartRoutine(l->After("s" + std::to_string(i), 0.03f)));
+  }
+  for (int i = 0; i < 300; ++i)
+    if (i % 100 != 42 && i % 100 != 7) {
+      l->StopRoutine(ticks[static_cast<size_t>(i)]);
+      l->StopRoutine(timers[static_cast<size_t>(i)]);
+    }
+  l->StopRoutine(ticks[207]);
+  l->StopRoutine(timers[107]);
+  Frames(2);
+  EXPECT_THAT(l->log, ElementsAre("t7", "t42", "t107", "t142", "t242",  // frame 1
+                                  "t7", "s7", "t42", "s42", "t107", "t142", "s142", "s207", "t242", "s242"));
+  EXPECT_EQ(engine().runningRoutineCount(), 0u);
+}
+
 }  // namespace
 }  // namespace hl
