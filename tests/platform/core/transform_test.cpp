@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <functional>
+#include <vector>
 
 namespace hl {
 namespace {
@@ -71,6 +72,73 @@ TEST_F(TransformTest, AQueriedPoseFollowsEveryChangeAboveIt) {
                 0.0f, 1e-5f);
     EXPECT_NEAR(Angle(leaf.rotation(), glm::normalize(ComposedRotation(leaf))), 0.0f, 0.01f);
   }
+}
+
+// A system that keeps copies of world poses (the physics world) watches the transforms it
+// copied, and must hear of every change that makes a copy stale once it has read the pose.
+TEST_F(TransformTest, AWatcherHearsOfEveryChangeToAPoseItRead) {
+  static std::vector<const Transform*> heard;
+  heard.clear();
+  Transform::SetWatcher([](Transform& t) { heard.push_back(&t); });
+  Transform& root = SceneObject::Create("root")->transform();
+  Transform& mid = SceneObject::Create("mid", &root)->transform();
+  Transform& leaf = SceneObject::Create("leaf", &mid)->transform();
+  Transform& below = SceneObject::Create("below", &leaf)->transform();
+  Transform& other = SceneObject::Create("other")->transform();
+  leaf.Watch();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"root moved",
+       [&] {
+         root.setLocalPosition({1, 2, 3});
+       },
+       true},
+      {"middle turned", [&] { mid.setLocalRotation(Euler(0, 40, 0)); }, true},
+      {"root scaled",
+       [&] {
+         root.setLocalScale({2, 2, 2});
+       },
+       true},
+      {"itself moved",
+       [&] {
+         leaf.setLocalPosition({0, 1, 0});
+       },
+       true},
+      {"its layer changed", [&] { leaf.gameObject().setLayer(5); }, true},
+      {"its child moved",
+       [&] {
+         below.setLocalPosition({0, 3, 0});
+       },
+       false},
+      {"an unrelated object moved",
+       [&] {
+         other.setLocalPosition({4, 0, 0});
+       },
+       false},
+      {"moved under another parent", [&] { leaf.SetParent(&other, true); }, true},
+      {"its new parent moved",
+       [&] {
+         other.setLocalPosition({0, 0, 9});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    (void)leaf.position();  // the copy is taken here
+    heard.clear();
+    c.change();
+    EXPECT_EQ(!heard.empty(), c.heard) << c.what;
+    for (const Transform* t : heard) EXPECT_EQ(t, &leaf) << c.what;
+  }
+  leaf.Unwatch();
+  (void)leaf.position();
+  heard.clear();
+  other.setLocalPosition({1, 1, 1});
+  EXPECT_TRUE(heard.empty());
+  Transform::SetWatcher(nullptr);
 }
 
 }  // namespace
