@@ -6,11 +6,14 @@
 namespace hl {
 
 namespace {
+// Tokens of objects made one after another lie close together: the token's address is kept in
+// order (only the operation is mixed in) so that joining or leaving in that order walks the
+// table instead of jumping about it.
 size_t Hash(const LifeToken* token, void (*invoke)(Component&)) {
-  auto a = reinterpret_cast<uintptr_t>(token) >> 4;
+  auto a = reinterpret_cast<uintptr_t>(token) >> 5;
   auto b = reinterpret_cast<uintptr_t>(invoke) >> 2;
-  uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
-  return static_cast<size_t>(h ^ (h >> 29));
+  uint64_t m = b * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(a + (m ^ (m >> 29)));
 }
 }  // namespace
 
@@ -90,7 +93,7 @@ void CallbackList::Remove(const LifeToken* token, void (*invoke)(Component&)) {
   } else {
     slots_[k] = Slot{nullptr, nullptr};
     cold.owner.reset();
-    if (holes_ > live_ + 16) Compact();
+    if (holes_ > 3 * live_ + 64) Compact();  // the next run compacts anyway
   }
 }
 
