@@ -10,6 +10,7 @@
 #include "platform/scene/scene_manager.h"
 #include "platform/settings/settings_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "tests/testkit/testkit.h"
@@ -79,8 +80,19 @@ TEST_F(LevelsFlowTest, RewardIsCreditedAndTheNextLevelStaysOpenAfterARestart) {
   StartAtSplash();
   InputScript level = Script("level0-morning.json");
   // The bars are in while the cutscene speaks, the box while Mum does, and neither outside.
+  // The on-screen controls stay faded out for the whole intro and are back before the talk.
   bool cutscene = false, talk = false;
+  float controlsInCutscene = 0.0f, controlsAfterIt = 0.0f;
   Play(level, 20000, [&] {
+    SceneObject* controls = scene().FindObject("Controls", true);
+    SceneObject* subtitles = scene().FindObject("Subtitles", true);
+    if (controls && subtitles) {
+      const float alpha = controls->GetComponent<CanvasGroup>()->alpha();
+      if (subtitles->activeInHierarchy())
+        controlsInCutscene = std::max(controlsInCutscene, alpha);
+      else if (cutscene && !talk)
+        controlsAfterIt = std::max(controlsAfterIt, alpha);
+    }
     if (!cutscene && Label("Subtitles") == "Another sunny morning.") {
       cutscene = true;
       EXPECT_TRUE(OnScreen("Bars/Top") && OnScreen("Bars/Bottom"));
@@ -93,6 +105,8 @@ TEST_F(LevelsFlowTest, RewardIsCreditedAndTheNextLevelStaysOpenAfterARestart) {
     }
   });
   EXPECT_TRUE(cutscene && talk);
+  EXPECT_LT(controlsInCutscene, 0.05f);
+  EXPECT_GT(controlsAfterIt, 0.95f);
   EXPECT_TRUE(scene().FindObject("MissionCompletePanel", true)->activeSelf());
   EXPECT_EQ(Label("Reward"), "$100");
   for (const char* path : {"Dialogue Box", "Bars/Top", "Bars/Bottom"}) EXPECT_FALSE(OnScreen(path)) << path;
