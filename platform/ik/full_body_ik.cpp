@@ -28,23 +28,19 @@ void BonePose::Bind(Transform* bone) {
   written_ = false;
 }
 
-void BonePose::Begin() {
-  Transform* b = bone_.get();
-  if (!b) return;
-  if (written_ && b->version() == writtenVersion_) {
-    b->setLocalPosition(localPosition_);
-    b->setLocalRotation(localRotation_);
+void BonePose::Begin(Transform& b) {
+  if (written_ && b.version() == writtenVersion_) {
+    b.setLocalPosition(localPosition_);
+    b.setLocalRotation(localRotation_);
   } else {
-    localPosition_ = b->localPosition();
-    localRotation_ = b->localRotation();
+    localPosition_ = b.localPosition();
+    localRotation_ = b.localRotation();
   }
 }
 
-void BonePose::End() {
-  if (Transform* b = bone_.get()) {
-    written_ = true;
-    writtenVersion_ = b->version();
-  }
+void BonePose::End(const Transform& b) {
+  written_ = true;
+  writtenVersion_ = b.version();
 }
 
 void BonePose::Restore() {
@@ -164,9 +160,9 @@ void FullBodyIK::SolveHand(Arm& arm, const IKEffector& effector, float side) {
   Transform* lower = arm.lower.bone();
   Transform* upper = arm.upper.bone();
   if (!hand || !lower || !upper) return;
-  arm.upper.Begin();
-  arm.lower.Begin();
-  arm.hand.Begin();
+  arm.upper.Begin(*upper);
+  arm.lower.Begin(*lower);
+  arm.hand.Begin(*hand);
   Transform* target = effector.target.get();
   const float pw = target ? Weight01(effector.positionWeight) : 0.0f;
   const float rw = target ? Weight01(effector.rotationWeight) : 0.0f;
@@ -185,9 +181,9 @@ void FullBodyIK::SolveHand(Arm& arm, const IKEffector& effector, float side) {
       hand->setRotation(handRotation);
     }
   }
-  arm.upper.End();
-  arm.lower.End();
-  arm.hand.End();
+  arm.upper.End(*upper);
+  arm.lower.End(*lower);
+  arm.hand.End(*hand);
 }
 
 void FullBodyIK::OnDisable() {
@@ -226,8 +222,8 @@ void LookAtIK::LateUpdate() {
   Transform* head = head_.bone();
   if (!head) return;
   Transform* neck = neck_.bone();
-  if (neck) neck_.Begin();
-  head_.Begin();
+  if (neck) neck_.Begin(*neck);
+  head_.Begin(*head);
   Transform* t = target.get();
   const float w = t ? Weight01(weight) : 0.0f;
   if (w > 0.0f) {
@@ -253,8 +249,8 @@ void LookAtIK::LateUpdate() {
       head->setLocalRotation(glm::inverse(headParent) * turn * headRotation);
     }
   }
-  head_.End();
-  if (neck) neck_.End();
+  head_.End(*head);
+  if (neck) neck_.End(*neck);
 }
 
 void LookAtIK::OnDisable() {
@@ -304,9 +300,9 @@ void HandPoser::LateUpdate() {
     Transform* bone = p.pose.bone();
     Transform* ref = p.reference.get();
     if (!bone || !ref) continue;
-    p.pose.Begin();
+    p.pose.Begin(*bone);
     if (w > 0.0f) bone->setLocalRotation(Blend(bone->localRotation(), ref->localRotation(), w));
-    p.pose.End();
+    p.pose.End(*bone);
   }
 }
 
@@ -342,11 +338,18 @@ void Grounder::Bind() {
 
 void Grounder::LateUpdate() {
   if (!bound_) Bind();
-  if (hips_.bone()) hips_.Begin();
-  for (Leg& leg : legs_) {
-    if (leg.upper.bone()) leg.upper.Begin();
-    if (leg.lower.bone()) leg.lower.Begin();
-    if (leg.foot.bone()) leg.foot.Begin();
+  // Each bone looked up once for the whole solve: nothing here destroys one.
+  struct LegBones {
+    Transform *upper, *lower, *foot;
+    bool chain() const { return upper && lower; }  // else the foot moves on its own
+  } bones[2];
+  for (int i = 0; i < 2; ++i) bones[i] = {legs_[i].upper.bone(), legs_[i].lower.bone(), legs_[i].foot.bone()};
+  Transform* hips = hips_.bone();
+  if (hips) hips_.Begin(*hips);
+  for (int i = 0; i < 2; ++i) {
+    if (bones[i].upper) legs_[i].upper.Begin(*bones[i].upper);
+    if (bones[i].lower) legs_[i].lower.Begin(*bones[i].lower);
+    if (bones[i].foot) legs_[i].foot.Begin(*bones[i].foot);
   }
   const float up = std::max(rayHeight, 0.0f);
   const float down = std::max(maxDrop, 0.0f);
@@ -356,14 +359,13 @@ void Grounder::LateUpdate() {
   float lowest = 0.0f;     // how far down the lower foot must go
   for (int i = 0; i < 2; ++i) {
     grounded_[i] = false;
-    Leg& leg = legs_[i];
-    Transform* foot = leg.foot.bone();
-    if (!foot) continue;
-    if (leg.upper.bone()) {
-      chains[i] = ReadTwoBone(*leg.upper.bone(), *leg.lower.bone(), *foot);
+    const LegBones& b = bones[i];
+    if (!b.foot) continue;
+    if (b.chain()) {
+      chains[i] = ReadTwoBone(*b.upper, *b.lower, *b.foot);
     } else {
-      chains[i].end = foot->position();
-      chains[i].endRotation = foot->rotation();
+      chains[i].end = b.foot->position();
+      chains[i].endRotation = b.foot->rotation();
     }
     const glm::vec3 p = chains[i].end;
     RaycastHit hit;
@@ -375,12 +377,11 @@ void Grounder::LateUpdate() {
     goal[i] = {p.x, p.y + (hit.point.y - base) + footOffset, p.z};
     lowest = std::min(lowest, goal[i].y - p.y);
   }
-  Transform* hips = hips_.bone();
   if (hips && lowest < 0.0f) {
     const glm::vec3 drop(0, lowest, 0);
     hips->setPosition(hips->position() + drop);
     for (int i = 0; i < 2; ++i) {
-      if (!legs_[i].upper.bone()) continue;
+      if (!bones[i].chain()) continue;
       chains[i].root += drop;
       chains[i].mid += drop;
       chains[i].end += drop;
@@ -389,23 +390,22 @@ void Grounder::LateUpdate() {
   const glm::vec3 knee = transform().rotation() * glm::vec3(0, 0, 1);  // knees bend forward
   for (int i = 0; i < 2; ++i) {
     if (!grounded_[i]) continue;
-    Leg& leg = legs_[i];
-    Transform* foot = leg.foot.bone();
+    const LegBones& b = bones[i];
     // The sole stays as the animation set it.
-    if (leg.upper.bone()) {
-      const TwoBoneSolution s = ApplyTwoBone(*leg.upper.bone(), *leg.lower.bone(), chains[i], goal[i], knee);
-      foot->setLocalRotation(glm::conjugate(s.lowerRotation) * chains[i].endRotation);
+    if (b.chain()) {
+      const TwoBoneSolution s = ApplyTwoBone(*b.upper, *b.lower, chains[i], goal[i], knee);
+      b.foot->setLocalRotation(glm::conjugate(s.lowerRotation) * chains[i].endRotation);
     } else {
-      foot->setPosition(goal[i]);
-      foot->setRotation(chains[i].endRotation);
+      b.foot->setPosition(goal[i]);
+      b.foot->setRotation(chains[i].endRotation);
     }
   }
-  for (Leg& leg : legs_) {
-    if (leg.upper.bone()) leg.upper.End();
-    if (leg.lower.bone()) leg.lower.End();
-    if (leg.foot.bone()) leg.foot.End();
+  for (int i = 0; i < 2; ++i) {
+    if (bones[i].upper) legs_[i].upper.End(*bones[i].upper);
+    if (bones[i].lower) legs_[i].lower.End(*bones[i].lower);
+    if (bones[i].foot) legs_[i].foot.End(*bones[i].foot);
   }
-  if (hips) hips_.End();
+  if (hips) hips_.End(*hips);
 }
 
 void Grounder::OnDisable() {

@@ -43,11 +43,12 @@ class BonePose {
   // Binds a bone (null unbinds; rebinding another bone forgets the old pose).
   void Bind(Transform* bone);
   Transform* bone() const { return bone_.get(); }
-  // Puts the bone at its animation pose (taking the current pose as that when something
-  // other than the solver moved it) before the solver blends from there.
-  void Begin();
+  // Puts the bone (bone(), looked up once by the solver for the whole solve) at its animation
+  // pose, taking the current pose as that when something other than the solver moved it,
+  // before the solver blends from there.
+  void Begin(Transform& bone);
   // Records the solver's write.
-  void End();
+  void End(const Transform& bone);
   // Puts the animation pose back when the solver's write is still in place.
   void Restore();
 

@@ -19,10 +19,9 @@ glm::vec3 AnyPerpendicular(glm::vec3 v) {
   return glm::normalize(glm::cross(v, axis));
 }
 
-}  // namespace
-
-TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLength, glm::vec3 target,
-                             glm::vec3 bendHint) {
+// SolveTwoBone's body, inlined into the solve on bones.
+inline TwoBoneSolution Solve(const glm::vec3& root, float upperLength, float lowerLength,
+                             const glm::vec3& target, const glm::vec3& bendHint) {
   TwoBoneSolution s;
   const float a = std::max(upperLength, 0.0f), b = std::max(lowerLength, 0.0f);
   glm::vec3 toTarget = target - root;
@@ -45,6 +44,13 @@ TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLengt
   return s;
 }
 
+}  // namespace
+
+TwoBoneSolution SolveTwoBone(glm::vec3 root, float upperLength, float lowerLength, glm::vec3 target,
+                             glm::vec3 bendHint) {
+  return Solve(root, upperLength, lowerLength, target, bendHint);
+}
+
 TwoBoneChain ReadTwoBone(const Transform& upper, const Transform& lower, const Transform& end) {
   // The end first: one walk up the chain leaves every bone of it current.
   TwoBoneChain c;
@@ -64,14 +70,14 @@ TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end,
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, const TwoBoneChain& c, glm::vec3 target,
                              glm::vec3 bendHint) {
   TwoBoneSolution s =
-      SolveTwoBone(c.root, glm::length(c.mid - c.root), glm::length(c.end - c.mid), target, bendHint);
+      Solve(c.root, glm::length(c.mid - c.root), glm::length(c.end - c.mid), target, bendHint);
   const glm::quat upperTurn = FromToRotation(c.mid - c.root, s.mid - c.root);
   const glm::quat upperRotation = glm::normalize(upperTurn * c.parentRotation * upper.localRotation());
   upper.setLocalRotation(glm::conjugate(c.parentRotation) * upperRotation);
-  const glm::vec3 midNow = c.root + upperTurn * (c.mid - c.root);
+  // The upper bone's turn took the middle joint to s.mid and carries the end with it.
   const glm::vec3 endNow = c.root + upperTurn * (c.end - c.root);
   s.lowerRotation =
-      glm::normalize(FromToRotation(endNow - midNow, s.end - midNow) * upperRotation * lower.localRotation());
+      glm::normalize(FromToRotation(endNow - s.mid, s.end - s.mid) * upperRotation * lower.localRotation());
   lower.setLocalRotation(glm::conjugate(upperRotation) * s.lowerRotation);
   return s;
 }

@@ -96,7 +96,21 @@ Quat AngleAxis(float degrees, Vec3 axis) {
 
 Quat Slerp(Quat a, Quat b, float t) { return SlerpUnclamped(a, b, Clamp01(t)); }
 
-Quat SlerpUnclamped(Quat a, Quat b, float t) { return glm::normalize(glm::slerp(a, b, t)); }
+Quat SlerpUnclamped(Quat a, Quat b, float t) {
+  // The shorter way round: q and -q are the same rotation.
+  float d = glm::dot(a, b);
+  if (d < 0.0f) {
+    b = -b;
+    d = -d;
+  }
+  if (d > 1.0f - glm::epsilon<float>()) return glm::normalize(a * (1.0f - t) + b * t);
+  // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta): one sine and cosine
+  // of one angle instead of three sines.
+  const float theta = std::acos(d);
+  const float wb = std::sin(t * theta) / std::sqrt((1.0f - d) * (1.0f + d));
+  const float wa = std::cos(t * theta) - d * wb;
+  return glm::normalize(a * wa + b * wb);
+}
 
 float Angle(Quat a, Quat b) {
   // atan2 of the relative rotation keeps small angles exact where acos(dot) would not, and
