@@ -772,6 +772,8 @@ void AnimationController::BindSkeleton() {
     k.rest.rotations[b] = it->second->localRotation();
     k.rest.positions[b] = it->second->localPosition();
   }
+  // The bones no clip drives hold these for good: updates copy only the driven ones.
+  for (Pose* p : {&k.pose, &k.next, &k.layer}) p->CopyFrom(k.rest);
   if (!missing.empty())
     LogErrorf("AnimationController on '{}': the avatar \"{}\" has bones that are not under the object: {}",
               gameObject().path(), a.name, missing);
@@ -802,12 +804,12 @@ void AnimationController::SampleLayer(int layer, const Pose& base, Pose& out, ui
     if (s.clip && !curves.bones.empty())
       SampleClip(*s.clip, curves.bones, p.time, s.loop, k.scale, into, touched, curves.cursors.data());
   };
-  out.CopyFrom(base);
+  // Bones no clip drives are alike in all the poses.
+  out.CopyFrom(base, k.driven);
   sample(L.current, out);
   if (!L.inTransition) return;
-  k.next.CopyFrom(base);
+  k.next.CopyFrom(base, k.driven);
   sample(L.next, k.next);
-  // Bones no clip drives are alike in both.
   BlendPose(out, k.next, L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f, k.driven);
 }
 

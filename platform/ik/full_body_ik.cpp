@@ -244,9 +244,9 @@ void LookAtIK::LateUpdate() {
       glm::quat headParent = baseRotation;
       if (neck) {
         headParent = glm::normalize(Slerp(id, turn, 0.4f) * neckRotation);
-        neck->setLocalRotation(glm::inverse(baseRotation) * headParent);
+        neck->setLocalRotation(glm::conjugate(baseRotation) * headParent);
       }
-      head->setLocalRotation(glm::inverse(headParent) * turn * headRotation);
+      head->setLocalRotation(glm::conjugate(headParent) * turn * headRotation);
     }
   }
   head_.End(*head);

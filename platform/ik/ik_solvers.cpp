@@ -71,8 +71,9 @@ TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, const TwoBoneCh
                              glm::vec3 bendHint) {
   TwoBoneSolution s =
       Solve(c.root, glm::length(c.mid - c.root), glm::length(c.end - c.mid), target, bendHint);
+  // Products of unit rotations, normalised where they are stored.
   const glm::quat upperTurn = FromToRotation(c.mid - c.root, s.mid - c.root);
-  const glm::quat upperRotation = glm::normalize(upperTurn * c.parentRotation * upper.localRotation());
+  const glm::quat upperRotation = upperTurn * c.parentRotation * upper.localRotation();
   upper.setLocalRotation(glm::conjugate(c.parentRotation) * upperRotation);
   // The upper bone's turn took the middle joint to s.mid and carries the end with it.
   const glm::vec3 endNow = c.root + upperTurn * (c.end - c.root);

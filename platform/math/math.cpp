@@ -103,6 +103,7 @@ Quat SlerpUnclamped(Quat a, Quat b, float t) {
     b = -b;
     d = -d;
   }
+  if (t == 1.0f) return glm::normalize(b);  // the ends exactly (a look at full weight)
   if (d > 1.0f - glm::epsilon<float>()) return glm::normalize(a * (1.0f - t) + b * t);
   // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta): one sine and cosine
   // of one angle instead of three sines.
