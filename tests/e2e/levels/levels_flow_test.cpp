@@ -108,6 +108,10 @@ TEST_F(LevelsFlowTest, RewardIsCreditedAndTheNextLevelStaysOpenAfterARestart) {
   EXPECT_LT(controlsInCutscene, 0.05f);
   EXPECT_GT(controlsAfterIt, 0.95f);
   EXPECT_TRUE(scene().FindObject("MissionCompletePanel", true)->activeSelf());
+  // The kitchen shot that ends the level leaves the controls out under the panel.
+  InputScript underPanel = Inline(R"([{"frame": 30, "end": true}])");
+  Play(underPanel);
+  EXPECT_LT(scene().FindObject("Controls", true)->GetComponent<CanvasGroup>()->alpha(), 0.05f);
   EXPECT_EQ(Label("Reward"), "$100");
   for (const char* path : {"Dialogue Box", "Bars/Top", "Bars/Bottom"}) EXPECT_FALSE(OnScreen(path)) << path;
   InputScript claim = Inline(R"([
