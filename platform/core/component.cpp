@@ -49,28 +49,11 @@ RoutineHandle Behaviour::StartRoutine(Routine routine) {
     LogErrorf("Routine couldn't be started because the scene object '{}' is inactive", name());
     return {};  // the Routine's destructor frees the frame
   }
-  Engine& e = Engine::current();
-  auto h = routine.release();
-  auto& p = h.promise();
-  p.owner = this;
-  const uint64_t id = Engine::NextRoutineId();
-  p.ownerIndex = static_cast<int32_t>(routines_.size());
-  routines_.push_back(h);
-  e.AttachRoutine(h, id);
-  RoutineHandle handle(id, p.engineIndex);
-  e.ResumeRoutine(h);
-  return handle;
+  return Engine::current().StartRoutine(*this, routine.release());
 }
 
 void Behaviour::StopRoutine(const RoutineHandle& handle) {
-  if (!handle || !Engine::exists()) return;
-  Engine& e = Engine::current();
-  auto h = e.RoutineAt(handle.slot(), handle.id());
-  if (!h || h.promise().owner != this) return;
-  if (h.promise().running)
-    h.promise().stopRequested = true;  // freed once it reaches its next wait
-  else
-    e.FinishRoutine(h);
+  if (handle && Engine::exists()) Engine::current().StopRoutine(*this, handle);
 }
 
 void Behaviour::StopAllRoutines() {

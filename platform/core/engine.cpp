@@ -10,7 +10,6 @@
 
 namespace hl {
 namespace {
-Engine* g_engine = nullptr;
 constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double are not exact
 }  // namespace
 
@@ -68,11 +67,11 @@ Engine::ServiceMakers& Engine::Services() {
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
-  if (g_engine) throw std::logic_error("only one Engine may exist at a time");
+  if (instance_) throw std::logic_error("only one Engine may exist at a time");
   const ServiceMakers& services = Services();
   if (!services.settings || !services.application)
     throw std::logic_error("the settings store and the application services are not linked in");
-  g_engine = this;
+  instance_ = this;
   detail::g_routineClock = {&time_.time, &time_.unscaledTime};
   BumpFindEpoch();
   active_ = std::make_unique<Scene>("Untitled");
@@ -96,16 +95,11 @@ Engine::~Engine() {
   systems_.clear();
   settings_.reset();
   app_.reset();
-  g_engine = nullptr;
+  instance_ = nullptr;
   detail::g_routineClock = {};
 }
 
-Engine& Engine::current() {
-  if (!g_engine) throw std::logic_error("no Engine exists");
-  return *g_engine;
-}
-
-bool Engine::exists() { return g_engine != nullptr; }
+void Engine::NoEngine() { throw std::logic_error("no Engine exists"); }
 
 SettingsStore& Settings() { return Engine::current().settings(); }
 Application& App() { return Engine::current().application(); }
@@ -323,6 +317,27 @@ void Engine::RunStarts() {
 
 // ---- routines ---------------------------------------------------------------------------
 
+RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h) {
+  auto& p = h.promise();
+  p.owner = &owner;
+  const uint64_t id = NextRoutineId();
+  p.ownerIndex = static_cast<int32_t>(owner.routines_.size());
+  owner.routines_.push_back(h);
+  AttachRoutine(h, id);
+  RoutineHandle handle(id, p.engineIndex);
+  ResumeRoutine(h);
+  return handle;
+}
+
+void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
+  auto h = RoutineAt(handle.slot(), handle.id());
+  if (!h || h.promise().owner != &owner) return;
+  if (h.promise().running)
+    h.promise().stopRequested = true;  // freed once it reaches its next wait
+  else
+    FinishRoutine(h);
+}
+
 void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
   if (freeRoutineSlots_.empty()) {
@@ -434,7 +449,7 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
     p.ownerIndex = -1;
   }
   h.destroy();
-  PurgeStale();
+  if (staleTimers_ > 64 || deadWatched_ > 64) PurgeStale();
 }
 
 // Entries of stopped routines linger; drop them once they outnumber the live ones, so the

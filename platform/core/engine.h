@@ -64,8 +64,11 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // The engine of this process; one at a time.
-  static Engine& current();
-  static bool exists();
+  static Engine& current() {
+    if (!instance_) NoEngine();
+    return *instance_;
+  }
+  static bool exists() { return instance_ != nullptr; }
 
   void Frame(float deltaTime);
   void RunFrames(int count, float deltaTime);
@@ -120,6 +123,8 @@ class Engine {
   void NotifyPause(bool paused);
 
   // Routines.
+  RoutineHandle StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h);
+  void StopRoutine(Behaviour& owner, const RoutineHandle& handle);
   void AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
@@ -235,6 +240,8 @@ class Engine {
   uint64_t passLastId_ = 0;  // routines with a higher id started during the pass
   bool inPass_ = false;
   static inline uint64_t routineIds_ = 0;
+  [[noreturn]] static void NoEngine();
+  static inline Engine* instance_ = nullptr;
   std::vector<std::unique_ptr<Object>> graveyard_;
   std::vector<std::unique_ptr<Scene>> dyingScenes_;
   size_t wakeStep_ = 0;  // objects woken per frame while a replacing scene wakes; 0: none is
