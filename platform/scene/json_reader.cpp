@@ -86,14 +86,14 @@ class LocatingSax {
   bool end_array() { return Close(); }
 
   bool key(std::string& k) {
-    Frame& f = frames_.back();
+    Frame& f = Top();
     if (k.size() > limits_.maxTextBytes)
       return Fail(fmt::format("a key of {} bytes is longer than the limit of {}", k.size(),
                               Kib(limits_.maxTextBytes)));
     if (++f.count > limits_.maxElements)
       return Fail(fmt::format("an object with more than {} members", limits_.maxElements));
     f.key = k;
-    if (!f.keys.insert(k).second) return Fail(fmt::format("duplicate key \"{}\"", k), true);
+    if (Seen(f, k)) return Fail(fmt::format("duplicate key \"{}\"", k), true);
     return true;
   }
 
@@ -116,21 +116,36 @@ class LocatingSax {
     std::string_view read = text_.substr(0, std::min(position, text_.size()));
     int line = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
     // In an array, what failed is the element after those already read.
-    if (!frames_.empty() && frames_.back().value->is_array()) ++frames_.back().count;
+    if (depth_ > 0 && Top().value->is_array()) ++Top().count;
     Fail(message, true);
     out_.error_.line = line;
     return false;
   }
 
  private:
+  // Kept for reuse once closed: a document of a million values then allocates for its values
+  // only, not for the bookkeeping of each container.
   struct Frame {
     Json* value = nullptr;
     size_t node = 0;
     size_t count = 0;
     std::vector<uint32_t> kids;            // node numbers of the children so far
     std::string key;                       // objects: the member being read
-    std::unordered_set<std::string> keys;  // objects: every key so far
+    std::unordered_set<std::string> keys;  // objects past kScannedKeys members: every key so far
   };
+  static constexpr size_t kScannedKeys = 16;
+
+  Frame& Top() { return frames_[depth_ - 1]; }
+
+  // Whether the object being read already has the key `k` (not yet added).
+  bool Seen(Frame& f, const std::string& k) {
+    const auto& members = static_cast<const Json::object_t::Container&>(f.value->get_ref<Json::object_t&>());
+    if (members.size() < kScannedKeys)
+      return std::any_of(members.begin(), members.end(), [&](const auto& m) { return m.first == k; });
+    if (f.keys.empty())
+      for (const auto& m : members) f.keys.insert(m.first);
+    return !f.keys.insert(k).second;
+  }
 
   // Puts a value into the open container (or makes it the root) and notes its line.
   Json* Insert(Json&& v) {
@@ -145,11 +160,11 @@ class LocatingSax {
     }
     const auto node = static_cast<uint32_t>(out_.nodes_.size());
     out_.nodes_.push_back({static_cast<uint32_t>(lines_.Line()), 0});
-    if (frames_.empty()) {
+    if (depth_ == 0) {
       out_.root_ = std::move(v);
       return &out_.root_;
     }
-    Frame& f = frames_.back();
+    Frame& f = Top();
     f.kids.push_back(node);
     if (f.value->is_array()) {
       auto& a = f.value->get_ref<Json::array_t&>();
@@ -169,29 +184,34 @@ class LocatingSax {
 
   bool Open(Json&& container) {
     if (!CountElement()) return false;
-    if (static_cast<int>(frames_.size()) >= limits_.maxDepth)
+    if (static_cast<int>(depth_) >= limits_.maxDepth)
       return Fail(fmt::format("values nested deeper than {} levels", limits_.maxDepth), true);
     size_t node = out_.nodes_.size();
     Json* v = Insert(std::move(container));
     if (!v) return false;
-    Frame& f = frames_.emplace_back();
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    Frame& f = frames_[depth_++];
     f.value = v;
     f.node = node;
+    f.count = 0;
+    f.kids.clear();
+    f.key.clear();
+    f.keys.clear();
     return true;
   }
 
   bool Close() {
-    Frame& f = frames_.back();
+    Frame& f = Top();
     out_.nodes_[f.node].children = static_cast<uint32_t>(out_.kids_.size());
     out_.kids_.insert(out_.kids_.end(), f.kids.begin(), f.kids.end());
-    frames_.pop_back();
+    --depth_;
     return true;
   }
 
   // Array elements are counted here; object members when their key arrives.
   bool CountElement() {
-    if (frames_.empty() || !frames_.back().value->is_array()) return true;
-    if (++frames_.back().count > limits_.maxElements)
+    if (depth_ == 0 || !Top().value->is_array()) return true;
+    if (++Top().count > limits_.maxElements)
       return Fail(fmt::format("an array with more than {} elements", limits_.maxElements));
     return true;
   }
@@ -202,9 +222,9 @@ class LocatingSax {
     e.line = lines_.Line();
     e.message = std::move(message);
     e.path.clear();
-    for (size_t i = 0; i < frames_.size(); ++i) {
+    for (size_t i = 0; i < depth_; ++i) {
       const Frame& f = frames_[i];
-      bool last = i + 1 == frames_.size();
+      bool last = i + 1 == depth_;
       if (last && !atMember) break;
       if (f.value->is_array())
         e.path.push_back(std::to_string(f.count > 0 ? f.count - 1 : 0));
@@ -220,6 +240,7 @@ class LocatingSax {
   const LineCounter& lines_;
   const JsonProgress& progress_;
   std::vector<Frame> frames_;
+  size_t depth_ = 0;  // frames_[0, depth_) are open
   size_t values_ = 0;
 };
 
@@ -248,6 +269,11 @@ bool LocatedJson::Parse(std::string_view text, const JsonLimits& limits, const J
 }
 
 int LocatedJson::LineOf(const std::vector<std::string>& path) const {
+  if (nodes_.empty()) return 0;
+  return static_cast<int>(nodes_[NodeOf(path)].line);
+}
+
+size_t LocatedJson::NodeOf(const std::vector<std::string>& path) const {
   if (nodes_.empty()) return 0;
   // Small objects are searched; larger ones get a key index on first use.
   constexpr size_t kSearchedMembers = 16;
@@ -282,7 +308,7 @@ int LocatedJson::LineOf(const std::vector<std::string>& path) const {
     }
     node = kids_[nodes_[node].children + index];
   }
-  return static_cast<int>(nodes_[node].line);
+  return node;
 }
 
 std::string JsonPointer(const std::vector<std::string>& path) {
@@ -310,7 +336,8 @@ Problem JsonProblem(const std::string& file, const JsonError& e) {
   return p;
 }
 
-bool ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::string& text, Problems& problems) {
+bool ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::string& text, Problems& problems,
+                  const JsonProgress& progress) {
   const std::string name = file.string();
   std::error_code ec;
   // Checked before opening: a FIFO or a device in a file's place would block the read.
@@ -338,12 +365,26 @@ bool ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::strin
     problems.Add(name, "cannot read the file");
     return false;
   }
-  text.resize(static_cast<size_t>(size));
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (in.bad()) {
-    problems.Add(name, "cannot read the file");
-    return false;
+  // In pieces when someone follows the reading; the room is taken once, filled as read.
+  constexpr size_t kPiece = 256u << 10;
+  const auto total = static_cast<size_t>(size);
+  text.clear();
+  text.reserve(total);
+  while (text.size() < total) {
+    const size_t at = text.size();
+    const size_t n = progress ? std::min(kPiece, total - at) : total - at;
+    text.resize(at + n);
+    in.read(text.data() + at, static_cast<std::streamsize>(n));
+    text.resize(at + static_cast<size_t>(in.gcount()));
+    if (in.bad()) {
+      problems.Add(name, "cannot read the file");
+      return false;
+    }
+    if (static_cast<size_t>(in.gcount()) < n) break;  // shorter than its size said
+    if (progress && !progress(text.size())) {
+      problems.Add(name, "the reading was stopped");
+      return false;
+    }
   }
   return true;
 }

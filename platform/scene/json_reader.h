@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,6 +49,9 @@ class LocatedJson {
   // the line of the deepest value it reached. Each step costs O(1) (a key in a large object:
   // amortised, through an index built the first time it is needed).
   int LineOf(const std::vector<std::string>& path) const;
+  // The value's number in document order (the same walk as LineOf), and how many there are.
+  size_t NodeOf(const std::vector<std::string>& path) const;
+  size_t nodeCount() const { return nodes_.size(); }
 
  private:
   friend class LocatingSax;
@@ -56,8 +60,9 @@ class LocatedJson {
     uint32_t children = 0;  // containers: where their children's node numbers start in kids_
   };
   Json root_;
-  std::vector<Node> nodes_;     // every value, in document order
-  std::vector<uint32_t> kids_;  // each container's children, as node numbers, in order
+  // Deques: they grow without moving what they hold, so a long document never pauses to copy.
+  std::deque<Node> nodes_;     // every value, in document order
+  std::deque<uint32_t> kids_;  // each container's children, as node numbers, in order
   // Objects too large to search by walking: key -> position among the members.
   mutable std::unordered_map<uint32_t, std::unordered_map<std::string_view, uint32_t>> keyIndex_;
   JsonError error_;
@@ -70,8 +75,10 @@ std::string JsonPointer(const std::vector<std::string>& path);
 Problem JsonProblem(const std::string& file, const JsonError& e);
 
 // Reads a whole data file into `text`; false with one problem when it is not a regular file
-// (never opened, so a FIFO cannot block), larger than `maxBytes` or unreadable.
-bool ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::string& text, Problems& problems);
+// (never opened, so a FIFO cannot block), larger than `maxBytes` or unreadable. `progress`
+// hears the bytes read after each piece and may stop the reading.
+bool ReadDataFile(const std::filesystem::path& file, size_t maxBytes, std::string& text, Problems& problems,
+                  const JsonProgress& progress = {});
 
 // Reads and parses a data file; false with one problem (file size checked before reading).
 bool ReadJsonFile(const std::filesystem::path& file, LocatedJson& out, Problems& problems,

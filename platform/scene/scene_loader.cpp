@@ -127,7 +127,9 @@ class SceneBuilder : public FieldContext {
     }
     scene_ = std::make_unique<Scene>(sceneName_);
     scene_->setPath(src_->file);
-    if (observer_) fileObjectsTotal_ = CountFileObjects(doc_.root());
+    // Room for the ids up front (a scene file has a dozen values per id, prefabs add ids of
+    // their own): a large table then never stops to rehash in the middle of a slice.
+    ids_.reserve(doc_.nodeCount() / 4);
     if (Reached(SceneLoadObserver::Stage::Parse, text.size(), text.size())) ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
@@ -159,25 +161,6 @@ class SceneBuilder : public FieldContext {
   }
 
   bool problemsCapped() const override { return problems_.full(); }
-
-  // Objects of the scene file itself (an instance counts once; what it and its overrides add
-  // count too), for the observer's build progress.
-  static size_t CountFileObjects(const Json& j) {
-    size_t n = 0;
-    auto list = [&](const Json& o, const char* key) {
-      auto it = o.find(key);
-      if (it == o.end() || !it->is_array()) return;
-      for (const Json& e : *it)
-        if (e.is_object()) n += 1 + CountFileObjects(e);
-    };
-    if (!j.is_object()) return 0;
-    list(j, "objects");
-    list(j, "children");
-    if (auto o = j.find("overrides"); o != j.end() && o->is_object())
-      for (const Json& patch : *o)
-        if (patch.is_object()) list(patch, "children");
-    return n;
-  }
 
   const void* FindAsset(std::string_view kind, std::string_view name) override {
     Problems found;
@@ -368,8 +351,9 @@ class SceneBuilder : public FieldContext {
     if (++objectCount_ > limits_.maxObjects)
       return Stop(fmt::format("more than {} scene objects; a scene file may hold at most {}",
                               limits_.maxObjects, limits_.maxObjects));
-    if (src_ == &sources_.front()) ++fileObjects_;
-    if (!Reached(SceneLoadObserver::Stage::Build, fileObjects_, fileObjectsTotal_)) return;
+    // Objects are read in the file's order: how far into it this one is tells the progress.
+    if (observer_ && src_ == &sources_.front()) fileProgress_ = doc_.NodeOf(path_);
+    if (!Reached(SceneLoadObserver::Stage::Build, fileProgress_, doc_.nodeCount())) return;
     std::vector<Member> members = MembersHere(j);
     ApplyOverrides(members, FullId(j), kFixedObjectKeys);
     if (instance) Overlay(members, *instance);
@@ -774,7 +758,7 @@ class SceneBuilder : public FieldContext {
   std::string sceneName_;
   SceneLimits limits_;
   SceneLoadObserver* observer_ = nullptr;
-  size_t fileObjects_ = 0, fileObjectsTotal_ = 0;
+  size_t fileProgress_ = 0;  // the scene file's values before the object being read
   LocatedJson doc_;
   std::deque<Source> sources_;  // the scene first; one per prefab instance (stable addresses)
   const Source* src_ = nullptr;
@@ -787,7 +771,7 @@ class SceneBuilder : public FieldContext {
   std::vector<std::string> path_;
   std::string objectPath_, component_, field_;
   std::unordered_map<std::string, Target> ids_;  // full ids
-  std::vector<Deferred> deferred_;
+  std::deque<Deferred> deferred_;                // grows without moving what it holds
   size_t objectCount_ = 0;
   bool stopped_ = false;
 };

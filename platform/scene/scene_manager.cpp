@@ -10,6 +10,11 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace hl {
 namespace {
 std::string Lower(std::string_view s) {
@@ -20,7 +25,7 @@ std::string Lower(std::string_view s) {
 }
 
 // How a load's stages share the progress below 0.9, roughly as they share its time.
-constexpr float kParsedAt = 0.3f, kBuiltAt = 0.85f, kResolvedAt = 0.9f;
+constexpr float kReadAt = 0.05f, kParsedAt = 0.3f, kBuiltAt = 0.85f, kResolvedAt = 0.9f;
 
 float Fraction(size_t done, size_t total) {
   return total == 0 ? 1.0f : std::min(1.0f, static_cast<float>(done) / static_cast<float>(total));
@@ -81,7 +86,8 @@ class SceneLoadJob final : public SceneLoadObserver {
       SceneLoadResult r;
       if (abandoned_)
         r.problems.Add(Problem{file_.string(), 0, "", "", "", "", "the load was abandoned"});
-      else if (!ReadDataFile(file_, limits_.json.maxBytes, text, r.problems))
+      else if (!ReadDataFile(file_, limits_.json.maxBytes, text, r.problems,
+                             [&](size_t read) { return Reached(Stage::Read, read, 0); }))
         readFailed_ = true;
       else
         r = build.Run(text);
@@ -91,11 +97,16 @@ class SceneLoadJob final : public SceneLoadObserver {
       r.problems.Add(Problem{file_.string(), 0, "", "", "", "", std::string("the load failed: ") + e.what()});
       HandOver(std::move(r));
     }
-    // Here the document and the id table have gone, while the game went on.
+    // Here the document and the id table have gone, on a core the game did not want.
     finished_.store(true, std::memory_order_release);
   }
 
   void HandOver(SceneLoadResult r) {
+#if defined(__linux__)
+    // What is left is freeing memory: any other thread that wants the core goes first.
+    sched_param idle{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+#endif
     {
       std::lock_guard lock(mutex_);
       if (handedOver_) return;
@@ -109,8 +120,13 @@ class SceneLoadJob final : public SceneLoadObserver {
   bool Reached(Stage stage, size_t done, size_t total) override {
     float p = 0.0f;
     switch (stage) {
+      case Stage::Read:  // the size is not told: the stage is short, its share small
+        p = kReadAt * 0.5f;
+        work_ += static_cast<double>(done - readBytes_) / SceneManager::kReadBytesPerFrame;
+        readBytes_ = done;
+        break;
       case Stage::Parse:
-        p = kParsedAt * Fraction(done, total);
+        p = kReadAt + (kParsedAt - kReadAt) * Fraction(done, total);
         work_ += static_cast<double>(done - parsedBytes_) / SceneManager::kParseBytesPerFrame;
         parsedBytes_ = done;
         break;
@@ -141,7 +157,7 @@ class SceneLoadJob final : public SceneLoadObserver {
   // The loader's, read by the main thread only while the loader waits.
   float progress_ = 0.0f;
   double work_ = 0.0;  // of this slice, in frames' worth
-  size_t parsedBytes_ = 0;
+  size_t readBytes_ = 0, parsedBytes_ = 0;
   bool readFailed_ = false;
   SceneLoadResult result_;
   // Whose turn it is, under the mutex.

@@ -6,6 +6,7 @@ using hl::scene_test::SceneTestPlain;
 using hl::scene_test::SceneTestProbe;
 using hl::scene_test::SceneTestReservedField;
 using hl::scene_test::SceneTestShadow;
+using hl::scene_test::SceneTestWaker;
 
 HL_REGISTER(SceneTestCounter, hl::Behaviour) {
   t.op("Hit", &SceneTestCounter::Hit);
@@ -30,6 +31,8 @@ HL_REGISTER(SceneTestProbe, hl::Behaviour) {
   t.field("Skeleton", &SceneTestProbe::Skeleton);
   t.op("Fire", &SceneTestProbe::Fire);
 }
+
+HL_REGISTER(SceneTestWaker, hl::Behaviour) {}
 
 HL_REGISTER(SceneTestPlain, hl::Component) { t.field("Value", &SceneTestPlain::Value); }
 

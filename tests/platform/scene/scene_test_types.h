@@ -44,6 +44,21 @@ class SceneTestProbe : public Behaviour {
   void Fire() { OnFire.Invoke(); }
 };
 
+// Counts wakes and starts across instances, to see a scene wake whole before anything starts.
+class SceneTestWaker : public Behaviour {
+ public:
+  static inline int awoken = 0;
+  static inline std::vector<int> awokenAtStart;  // `awoken` as each Start saw it
+  static void Reset() {
+    awoken = 0;
+    awokenAtStart.clear();
+  }
+  int updates = 0;
+  void Awake() override { ++awoken; }
+  void Start() override { awokenAtStart.push_back(awoken); }
+  void Update() override { ++updates; }
+};
+
 class SceneTestPlain : public Component {
  public:
   int Value = 0;
