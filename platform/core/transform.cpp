@@ -43,6 +43,8 @@ void Transform::NotifyWatcher() {
 void Transform::MarkSubtreeDirty() {
   worldDirty_ = true;
   if (watchers_ > 0) NotifyWatcher();
+  if (!childClean_) return;
+  childClean_ = false;
   for (Transform* c : children_)
     if (!c->worldDirty_) c->MarkSubtreeDirty();
 }
@@ -57,6 +59,7 @@ void Transform::UpdateWorld() const {
   local[2] *= localScale_.z;
   local[3] = glm::vec4(localPosition_, 1.0f);
   if (parent_) {
+    parent_->childClean_ = true;
     world_ = AffineProduct(parent_->world_, local);
     worldRotation_ = parent_->worldRotation_ * localRotation_;
   } else {

@@ -107,6 +107,9 @@ class Transform final : public Component {
   // dirty, so marking stops at one that already is. The rotation is the product of the local
   // ones, normalised when asked for.
   mutable bool worldDirty_ = true;
+  // Set when a child's world pose is computed, cleared when marking reaches the children: while
+  // it is clear every child is dirty and marking need not look at them.
+  mutable bool childClean_ = false;
   uint32_t watchers_ = 0;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

@@ -51,6 +51,12 @@ TEST_F(TransformTest, AQueriedPoseFollowsEveryChangeAboveIt) {
       {"leaf moved under another parent, keeping its world pose",
        [](Transform&, Transform&, Transform& l, Transform& o) { l.SetParent(&o, true); }},
       {"middle detached", [](Transform&, Transform& m, Transform&, Transform&) { m.DetachFromParent(); }},
+      {"root moved twice, the middle asked for in between",
+       [](Transform& r, Transform& m, Transform&, Transform&) {
+         r.setLocalPosition({5, 1, 0});
+         (void)m.position();
+         r.setLocalPosition({-2, 0, 3});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
