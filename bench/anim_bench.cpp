@@ -22,19 +22,9 @@
 #include <new>
 #include <vector>
 
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted; the replacement pair allocates with malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Every allocation of the program is counted.
+#include "tests/testkit/allocation_count.h"
+using hl::test::g_allocations;
 
 namespace hl {
 namespace {
@@ -113,7 +103,7 @@ void RunCrowd(benchmark::State& state, bool full) {
   engine.Frame(0.02f);  // physics bodies in the world
   int frame = 0;
   for (int i = 0; i < 120; ++i) Frame(crowd, full, frame++);  // bound, warmed up, buffers sized
-  const long before = g_allocations.load();
+  const uint64_t before = g_allocations.load();
   for (auto _ : state) Frame(crowd, full, frame++);
   state.counters["allocs_per_frame"] =
       static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());

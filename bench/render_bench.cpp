@@ -20,22 +20,10 @@
 #include <filesystem>
 #include <new>
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted while g_counting is on.
-void* operator new(std::size_t n) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Every allocation of the program is counted while g_countAllocations is on.
+#include "tests/testkit/allocation_count.h"
+using hl::test::g_allocations;
+using hl::test::g_countAllocations;
 
 namespace hl {
 namespace {
@@ -65,7 +53,7 @@ void BM_GameplayFrameInTheWindow(benchmark::State& state) {
   auto frame = [&](double& logic, double& render, long long& logicAllocs, long long& renderAllocs) {
     const auto t0 = Clock::now();
     g_allocations = 0;
-    g_counting = true;
+    g_countAllocations = true;
     engine.Frame(1.0f / 60.0f);
     logicAllocs += g_allocations.exchange(0);
     const auto t1 = Clock::now();
@@ -73,7 +61,7 @@ void BM_GameplayFrameInTheWindow(benchmark::State& state) {
     ui->BeginFrame();
     ui->DrawWidgets();
     ui->EndFrame();
-    g_counting = false;
+    g_countAllocations = false;
     renderAllocs += g_allocations.exchange(0);
     const auto t2 = Clock::now();
     glFinish();  // the GPU's (llvmpipe's) work is not the render path's CPU time

@@ -1,10 +1,12 @@
 // A steady-state frame of the shipped gameplay scene allocates nothing: this binary counts
-// every heap allocation (operator new is replaced below) while a window of frames runs.
+// every heap allocation (tests/testkit/allocation_count.h replaces operator new) while a window of frames
+// runs.
 #include "platform/core/paths.h"
 #include "platform/core/transform.h"
 #include "platform/fpc/first_person_controller.h"
 #include "platform/input/touch_input.h"
 #include "platform/scene/scene_manager.h"
+#include "tests/testkit/allocation_count.h"
 #include "tests/testkit/testkit.h"
 
 #include <execinfo.h>
@@ -15,23 +17,18 @@
 #include <new>
 
 namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<uint64_t> g_count{0};
+using hl::test::g_allocations;
+using hl::test::g_countAllocations;
 // Where the first few counted allocations came from, for the failure message.
 constexpr int kTraced = 8;
 constexpr int kDepth = 16;
 void* g_traces[kTraced][kDepth];
 int g_traceDepth[kTraced];
 
-// The sanitizer owns operator new and checks that new and free pair up, so under it nothing is
-// replaced and the test is skipped.
-#if !defined(__SANITIZE_ADDRESS__)
-void Count() {
-  if (!g_counting.load(std::memory_order_relaxed)) return;
-  g_count.fetch_add(1, std::memory_order_relaxed);
+void Trace() {
   static int traced = 0;
   if (traced >= kTraced) return;
-  g_counting = false;  // backtrace may allocate on its first call
+  g_countAllocations = false;  // backtrace may allocate on its first call
   void* frames[kDepth];
   const int depth = backtrace(frames, kDepth);
   bool seen = false;  // one trace per place
@@ -41,23 +38,9 @@ void Count() {
     std::copy(frames, frames + depth, g_traces[traced]);
     g_traceDepth[traced++] = depth;
   }
-  g_counting = true;
+  g_countAllocations = true;
 }
 }  // namespace
-
-void* operator new(std::size_t n) {
-  Count();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#else
-}  // namespace
-#endif
 
 namespace hl {
 namespace {
@@ -103,11 +86,12 @@ TEST_F(FrameAllocationTest, SixHundredFramesOfTheGameplaySceneAfterWarmUpAllocat
     return walked;
   };
   paceFrames(900);  // the opening cutscene plays out; every per-frame list grows once
-  g_count = 0;
-  g_counting = true;
+  g_allocations = 0;
+  hl::test::g_onAllocation = Trace;
+  g_countAllocations = true;
   const float walked = paceFrames(600);
-  g_counting = false;
-  EXPECT_EQ(g_count.load(), 0u) << Where();
+  g_countAllocations = false;
+  EXPECT_EQ(g_allocations.load(), 0u) << Where();
   EXPECT_GT(walked, 2.0f) << "the player did not walk";
 }
 
