@@ -1,117 +1,103 @@
 #include "game/core/callback_list.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace hl {
 
-namespace {
-// Tokens of objects made one after another lie close together: the token's address is kept in
-// order (only the operation is mixed in) so that joining or leaving in that order walks the
-// table instead of jumping about it.
-size_t Hash(const LifeToken* token, void (*invoke)(Component&)) {
-  auto a = reinterpret_cast<uintptr_t>(token) >> 5;
-  auto b = reinterpret_cast<uintptr_t>(invoke) >> 2;
-  uint64_t m = b * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<size_t>(a + (m ^ (m >> 29)));
-}
-}  // namespace
-
-size_t CallbackList::Find(const LifeToken* token, void (*invoke)(Component&)) const {
-  if (index_.empty() || !token) return SIZE_MAX;
-  const size_t mask = index_.size() - 1;
-  for (size_t i = Hash(token, invoke) & mask;; i = (i + 1) & mask) {
-    const IndexEntry& e = index_[i];
-    if (!e.token && !e.erased) return SIZE_MAX;
-    if (!e.erased && e.token == token && e.invoke == invoke) return i;
+CallbackList::~CallbackList() {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (!slots_[i].invoke || cold_[i].removedAt != kLive) continue;
+    if (Membership* m = cold_[i].home) {
+      m->list_ = nullptr;
+      m->newest_ = kNone;
+    }
   }
 }
 
-void CallbackList::Index(const LifeToken* token, void (*invoke)(Component&), uint32_t slot) {
-  if ((indexUsed_ + 1) * 2 > index_.size()) Grow();
-  const size_t mask = index_.size() - 1;
-  size_t i = Hash(token, invoke) & mask;
-  while (index_[i].token) i = (i + 1) & mask;  // the caller made sure the pair is not there
-  if (!index_[i].erased) ++indexUsed_;
-  index_[i] = {token, invoke, slot, false};
-}
-
-void CallbackList::Unindex(size_t at) {
-  index_[at].token = nullptr;
-  index_[at].erased = true;  // indexUsed_ keeps counting it until the next rehash
-}
-
-// Rehash into a table with room for the live pairs; tombstones go.
-void CallbackList::Grow() {
-  size_t filled = 0;
-  for (const IndexEntry& e : index_)
-    if (e.token) ++filled;
-  size_t cap = index_.empty() ? 16 : index_.size();
-  while ((filled + 1) * 4 > cap) cap *= 2;
-  std::vector<IndexEntry> old = std::move(index_);
-  index_.assign(cap, IndexEntry{nullptr, nullptr, 0, false});
-  indexUsed_ = 0;
-  const size_t mask = cap - 1;
-  for (const IndexEntry& e : old) {
-    if (!e.token) continue;
-    size_t i = Hash(e.token, e.invoke) & mask;
-    while (index_[i].token) i = (i + 1) & mask;
-    index_[i] = e;
-    ++indexUsed_;
-  }
+void CallbackList::MakeRoom() {
+  // Removal never compacts (a run does); many removals between runs are bounded here.
+  if (running_ == 0 && holes_ > live_ + 64) Compact();
 }
 
 void CallbackList::Add(const Callback& c) {
+  MakeRoom();
   const std::shared_ptr<LifeToken>& token = c.target.lifeToken();
-  const auto slot = static_cast<uint32_t>(slots_.size());
-  uint32_t previous = kNone;
-  if (size_t at = Find(token.get(), c.invoke); at != SIZE_MAX) {
-    previous = index_[at].slot;
-    index_[at].slot = slot;
-  } else if (token) {
-    Index(token.get(), c.invoke, slot);
-  }
   slots_.push_back(Slot{token.get(), c.invoke});
-  cold_.push_back(Cold{token, kLive, previous});
+  cold_.push_back(Cold{token, nullptr, kLive, kNone});
   ++live_;
 }
 
-void CallbackList::Remove(const LifeToken* token, void (*invoke)(Component&)) {
-  const size_t at = Find(token, invoke);
-  if (at == SIZE_MAX) return;
-  const uint32_t k = index_[at].slot;
+void CallbackList::Add(Membership& m, Component& target, void (*invoke)(Component&)) {
+  if (m.list_ != this) {
+    if (m.list_) m.list_->Detach(m);
+    m.list_ = this;
+  }
+  MakeRoom();
+  const uint32_t previous = m.newest_;
+  slots_.push_back(Slot{target.token().get(), invoke});
+  cold_.push_back(Cold{nullptr, &m, kLive, previous});
+  if (previous != kNone) cold_[previous].home = nullptr;
+  m.newest_ = static_cast<uint32_t>(slots_.size() - 1);
+  ++live_;
+}
+
+void CallbackList::RemoveSlow(Membership& m, void (*invoke)(Component&)) {
+  uint32_t* link = &m.newest_;
+  uint32_t k = *link;
+  while (slots_[k].invoke != invoke) {  // one step unless it joined with other operations too
+    link = &cold_[k].previous;
+    k = *link;
+    if (k == kNone) return;
+  }
   Cold& cold = cold_[k];
-  if (cold.previous == kNone)
-    Unindex(at);
-  else
-    index_[at].slot = cold.previous;
+  *link = cold.previous;
+  if (link == &m.newest_) {
+    if (cold.previous == kNone)
+      m.list_ = nullptr;
+    else
+      cold_[cold.previous].home = &m;
+  }
   --live_;
   ++holes_;
   if (running_ > 0) {
     cold.removedAt = ++clock_;  // runs that began before now still call it
     ++removedInRun_;
   } else {
-    slots_[k] = Slot{nullptr, nullptr};
-    cold.owner.reset();
-    if (holes_ > 3 * live_ + 64) Compact();  // the next run compacts anyway
+    slots_[k].invoke = nullptr;
   }
 }
 
+void CallbackList::Detach(Membership& m) {
+  for (uint32_t k = m.newest_; k != kNone; k = cold_[k].previous) {
+    slots_[k].invoke = nullptr;  // even inside a run: the participant's memory is going
+    --live_;
+    ++holes_;
+  }
+  m.list_ = nullptr;
+  m.newest_ = kNone;
+}
+
 size_t CallbackList::Count(const Callback& c) const {
-  const size_t at = Find(c.target.lifeToken().get(), c.invoke);
-  if (at == SIZE_MAX) return 0;
+  const LifeToken* token = c.target.lifeToken().get();
+  if (!token) return 0;
   size_t n = 0;
-  for (uint32_t s = index_[at].slot; s != kNone; s = cold_[s].previous) ++n;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].token == token && slots_[i].invoke == c.invoke && cold_[i].removedAt == kLive) ++n;
   return n;
 }
 
 void CallbackList::Compact() {
-  size_t w = 0;
+  moved_.resize(slots_.size());
+  uint32_t w = 0;
   for (size_t r = 0; r < slots_.size(); ++r) {
     if (!slots_[r].invoke || cold_[r].removedAt != kLive) continue;
+    moved_[r] = w;
+    Cold& c = cold_[r];
+    if (c.previous != kNone) c.previous = moved_[c.previous];  // earlier, so already moved
+    if (c.home) c.home->newest_ = w;
     if (w != r) {
       slots_[w] = slots_[r];
-      cold_[w] = std::move(cold_[r]);
+      cold_[w] = std::move(c);
     }
     ++w;
   }
@@ -119,22 +105,6 @@ void CallbackList::Compact() {
   cold_.resize(w);
   holes_ = 0;
   removedInRun_ = 0;
-  // Slots moved: rebuild the index, sized for what is left, and the links in slot order.
-  size_t cap = 16;
-  while ((w + 1) * 4 > cap) cap *= 2;
-  index_.assign(std::min(cap, index_.size()), IndexEntry{nullptr, nullptr, 0, false});
-  indexUsed_ = 0;
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    const Slot& s = slots_[i];
-    cold_[i].previous = kNone;
-    if (!s.token) continue;
-    if (size_t at = Find(s.token, s.invoke); at != SIZE_MAX) {
-      cold_[i].previous = index_[at].slot;
-      index_[at].slot = static_cast<uint32_t>(i);
-    } else {
-      Index(s.token, s.invoke, static_cast<uint32_t>(i));
-    }
-  }
 }
 
 void CallbackList::Run() {

@@ -4,10 +4,11 @@
 // stood when the run began. A failing callback throws out of the run, ending it there.
 //
 // A run calls through the stored thunk directly and walks up to the size the list had when it
-// began. Removal is O(1): an index from each pair to its last-added slot, and a link from each
-// slot to the previous slot of the same pair. Removed slots become holes (or, while a run that
-// began before the removal is still going, stay callable by that run) and are compacted once
-// no run is going.
+// began. A participant joins through a Membership it owns, which keeps the slot of its newest
+// entry (each slot links to the previous one of the same participant), so removal is O(1) with
+// no lookup. Removed slots become holes (or, while a run that began before the removal is
+// still going, stay callable by that run) and are compacted after the run, as the engine's own
+// hook lists are; compaction updates each membership's slot.
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 
@@ -48,7 +49,7 @@ Callback MakeCallback(T* self) {
   return Callback{Ref<Component>(self), &callback_detail::Invoke<Fn, T>};
 }
 
-// The operation part of MakeCallback<Fn>(self), for removing without taking a reference.
+// The operation part of MakeCallback<Fn>(self).
 template <auto Fn, class T>
 constexpr void (*ThunkOf())(Component&) {
   return &callback_detail::Invoke<Fn, T>;
@@ -56,19 +57,51 @@ constexpr void (*ThunkOf())(Component&) {
 
 class CallbackList {
  public:
+  // A participant's entries in one list, owned by the participant. Either side going away
+  // first unlinks the other, so the list keeps no reference to the participant's token.
+  class Membership {
+   public:
+    Membership() = default;
+    Membership(const Membership&) = delete;
+    Membership& operator=(const Membership&) = delete;
+    ~Membership() {
+      if (list_) list_->Detach(*this);
+    }
+
+   private:
+    friend class CallbackList;
+    CallbackList* list_ = nullptr;
+    uint32_t newest_ = UINT32_MAX;  // slot of the last-added entry
+  };
+
   CallbackList() = default;
   CallbackList(const CallbackList&) = delete;
   CallbackList& operator=(const CallbackList&) = delete;
+  ~CallbackList();
 
+  // An entry nobody removes one by one (the init list); it holds the target's token.
   void Add(const Callback& c);
-  void Remove(const Callback& c) { Remove(c.target.lifeToken().get(), c.invoke); }
-  // The same for MakeCallback<Fn>(target), given ThunkOf<Fn, T>().
-  void Remove(const Component* target, void (*invoke)(Component&)) {
-    if (target) Remove(target->token().get(), invoke);
+  // An entry of `target`, removable through `m`. A membership belongs to one list at a time:
+  // joining another leaves the first.
+  void Add(Membership& m, Component& target, void (*invoke)(Component&));
+  // Takes out m's last-added entry calling `invoke`; nothing when there is none here.
+  void Remove(Membership& m, void (*invoke)(Component&)) {
+    if (m.list_ != this) return;
+    const uint32_t k = m.newest_;
+    // The usual case inline: m's only entry, no run going.
+    if (slots_[k].invoke == invoke && cold_[k].previous == kNone && running_ == 0) {
+      slots_[k].invoke = nullptr;
+      m.list_ = nullptr;
+      m.newest_ = kNone;
+      --live_;
+      ++holes_;
+      return;
+    }
+    RemoveSlow(m, invoke);
   }
   void Run();
   size_t size() const { return live_; }
-  size_t Count(const Callback& c) const;
+  size_t Count(const Callback& c) const;  // a scan, for tests and tools
   bool empty() const { return live_ == 0; }
   // Calls f(Component&) for each live pair whose target still exists, in list order (tools).
   template <class F>
@@ -87,29 +120,20 @@ class CallbackList {
     void (*invoke)(Component&);  // null: a hole
   };
   struct Cold {
-    std::shared_ptr<LifeToken> owner;  // keeps `token` readable after the target is gone
+    std::shared_ptr<LifeToken> owner;  // entries without a membership keep their token readable
+    Membership* home;                  // the membership whose newest entry this is, or null
     uint64_t removedAt;                // kLive, or the clock when it was removed
-    uint32_t previous;                 // the previous slot of the same pair, or kNone
-  };
-  // Open addressing from a pair to its last-added live slot.
-  struct IndexEntry {
-    const LifeToken* token;  // null: empty
-    void (*invoke)(Component&);
-    uint32_t slot;
-    bool erased;  // a tombstone
+    uint32_t previous;                 // the membership's entry before this one, or kNone
   };
 
-  void Remove(const LifeToken* token, void (*invoke)(Component&));
-  size_t Find(const LifeToken* token, void (*invoke)(Component&)) const;  // index entry or npos
-  void Index(const LifeToken* token, void (*invoke)(Component&), uint32_t slot);
-  void Unindex(size_t at);
-  void Grow();
+  void MakeRoom();
+  void RemoveSlow(Membership& m, void (*invoke)(Component&));
+  void Detach(Membership& m);  // the participant is going: its entries become holes
   void Compact();
 
   std::vector<Slot> slots_;
   std::vector<Cold> cold_;
-  std::vector<IndexEntry> index_;  // size is a power of two, or 0
-  size_t indexUsed_ = 0;           // filled or tombstoned
+  std::vector<uint32_t> moved_;  // compaction scratch: old slot -> new slot
   size_t live_ = 0;
   size_t holes_ = 0;
   size_t removedInRun_ = 0;  // slots removed while a run was going, not yet compacted
@@ -124,6 +148,8 @@ class IUpdateOptimizer {
   virtual void AddUpdate() = 0;
   virtual void RemoveUpdate() = 0;
   virtual void TickUpdate() = 0;
+  // This participant's place in the hub's tick list.
+  CallbackList::Membership tickListEntries;
 };
 
 class IFixedUpdateOptimizer {
@@ -132,6 +158,8 @@ class IFixedUpdateOptimizer {
   virtual void AddFixedUpdate() = 0;
   virtual void RemoveFixedUpdate() = 0;
   virtual void FixedTickUpdate() = 0;
+  // This participant's place in the hub's fixed tick list.
+  CallbackList::Membership fixedTickListEntries;
 };
 
 }  // namespace hl

@@ -12,26 +12,29 @@ void JoinInitList(T* self) {
   if (GameManager* gm = GameManager::Instance()) gm->m_InitAllBehavior.Add(MakeCallback<&T::Init>(self));
 }
 
+// Tick-list participants join and leave through the membership their tick interface holds.
 template <class T>
 void AddToTickList(T* self) {
-  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Add(MakeCallback<&T::TickUpdate>(self));
+  if (GameManager* gm = GameManager::Instance())
+    gm->m_TickUpdate.Add(self->tickListEntries, *self, ThunkOf<&T::TickUpdate, T>());
 }
 
 template <class T>
 void RemoveFromTickList(T* self) {
-  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Remove(self, ThunkOf<&T::TickUpdate, T>());
+  if (GameManager* gm = GameManager::Instance())
+    gm->m_TickUpdate.Remove(self->tickListEntries, ThunkOf<&T::TickUpdate, T>());
 }
 
 template <class T>
 void AddToFixedTickList(T* self) {
   if (GameManager* gm = GameManager::Instance())
-    gm->m_FixedTickUpdate.Add(MakeCallback<&T::FixedTickUpdate>(self));
+    gm->m_FixedTickUpdate.Add(self->fixedTickListEntries, *self, ThunkOf<&T::FixedTickUpdate, T>());
 }
 
 template <class T>
 void RemoveFromFixedTickList(T* self) {
   if (GameManager* gm = GameManager::Instance())
-    gm->m_FixedTickUpdate.Remove(self, ThunkOf<&T::FixedTickUpdate, T>());
+    gm->m_FixedTickUpdate.Remove(self->fixedTickListEntries, ThunkOf<&T::FixedTickUpdate, T>());
 }
 
 }  // namespace hl

@@ -12,6 +12,12 @@ class InstanceAccessor {
  public:
   static T* Instance() {
     if (T* cached = instance_.get()) return cached;
+    return Find();
+  }
+
+ private:
+  // Out of line, so that callers of the cached case stay small.
+  [[gnu::noinline]] static T* Find() {
     // Nothing was found and nothing has been added since: no need to scan again (at scene
     // teardown every participant asks once the hub is gone).
     if (absentAt_ == Engine::findEpoch() && absentAt_ != 0) return nullptr;

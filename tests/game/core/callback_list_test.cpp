@@ -1,10 +1,13 @@
 // The hub's lists: snapshot runs, one entry after enable/disable/enable, duplicates, removal
-// of the last-added equal entry, and a failing callback ending only that run.
+// of the last-added equal entry, a failing callback ending only that run, and participants and
+// hubs freed in either order.
 #include "game/core/game_manager.h"
 #include "game/core/hub.h"
 #include "tests/testkit/testkit.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace hl {
 namespace {
@@ -18,9 +21,12 @@ class Ticker : public Behaviour, public IUpdateOptimizer {
   bool addOther = false;
   bool removeOther = false;
   bool fail = false;
+  bool stayWhenDisabled = false;
   Ticker* other = nullptr;
   void OnEnable() override { AddUpdate(); }
-  void OnDisable() override { RemoveUpdate(); }
+  void OnDisable() override {
+    if (!stayWhenDisabled) RemoveUpdate();
+  }
   void AddUpdate() override { AddToTickList(this); }
   void RemoveUpdate() override { RemoveFromTickList(this); }
   void TickUpdate() override {
@@ -118,6 +124,61 @@ TEST_F(TickListTest, ManyRemovalsInAddedOrderKeepTheSurvivorsInOrderWithTheirCou
   EXPECT_EQ(Entries(last), 1u);
   EXPECT_EQ(Entries(all[7]), 0u);
   EXPECT_EQ(hub->m_TickUpdate.size(), 4u);
+}
+
+TEST_F(TickListTest, JoiningAfterManyLeavesKeepsEachParticipantsEntries) {
+  std::vector<Ticker*> kept;
+  for (int i = 0; i < 100; ++i) {
+    Ticker* t = Make(i % 5 ? "gone" : "kept");
+    t->AddUpdate();  // twice each
+    if (i % 5 == 0) {
+      kept.push_back(t);
+    } else {
+      t->SetEnabled(false);
+      t->RemoveUpdate();
+    }
+  }
+  Make("late");  // joining now packs the list
+  for (Ticker* t : kept) {
+    EXPECT_EQ(Entries(t), 2u);
+    t->RemoveUpdate();
+  }
+  Frames(1);
+  EXPECT_EQ(g_calls.size(), 21u);
+  EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "kept"), 20);
+  for (Ticker* t : kept) t->RemoveUpdate();
+  g_calls.clear();
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("late"));
+}
+
+TEST_F(TickListTest, ParticipantFreedWhileListedLeavesTheList) {
+  Ticker* a = Make("a");
+  Ticker* b = Make("b");
+  a->stayWhenDisabled = true;
+  a->AddUpdate();
+  Destroy(&a->gameObject());
+  Frames(1);  // skipped while destroyed, then freed
+  EXPECT_EQ(hub->m_TickUpdate.size(), 1u);
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("b", "b"));
+  EXPECT_EQ(Entries(b), 1u);
+}
+
+TEST_F(TickListTest, ParticipantsOutliveTheirHubAndJoinTheNextOne) {
+  Ticker* a = Make("a");
+  a->AddUpdate();
+  Destroy(&hub->gameObject());
+  Frames(1);  // the hub and its lists are freed; a still holds its place
+  hub = SceneObject::Create("hub 2")->AddComponent<GameManager>();
+  a->SetEnabled(false);
+  a->SetEnabled(true);
+  Frames(1);
+  EXPECT_THAT(g_calls, ElementsAre("a"));
+  EXPECT_EQ(Entries(a), 1u);
+  Destroy(&a->gameObject());
+  Frames(1);
+  EXPECT_TRUE(hub->m_TickUpdate.empty());
 }
 
 TEST_F(TickListTest, FailingCallbackEndsTheRunAndTheNextRunStartsOver) {
