@@ -48,6 +48,17 @@ glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b0, float t) {
   return a * wa + b * wb;
 }
 
+namespace {
+// The cosine of half of 15 degrees: closer rotations are interpolated by a normalised lerp.
+constexpr float kCloseHalfAngleCos = 0.99144486f;
+}  // namespace
+
+glm::quat InterpolateRotation(const glm::quat& a, const glm::quat& b, float t) {
+  const float d = glm::dot(a, b);
+  if (std::fabs(d) > kCloseHalfAngleCos) return glm::normalize(a * (1.0f - t) + (d < 0.0f ? -b : b) * t);
+  return SlerpShortest(a, b, t);
+}
+
 KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop, uint32_t* cursor) {
   const size_t n = times.size();
   KeySpan s;
@@ -87,7 +98,7 @@ glm::quat SampleRotation(const BoneCurve& c, float t, float length, bool loop, K
   if (c.rotations.empty()) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   const KeySpan s = FindKeySpan(c.rotationTimes, t, length, loop, cursor ? &cursor->rotation : nullptr);
   if (s.i == s.j || s.u == 0.0f) return c.rotations[s.i];
-  return SlerpShortest(c.rotations[s.i], c.rotations[s.j], s.u);
+  return InterpolateRotation(c.rotations[s.i], c.rotations[s.j], s.u);
 }
 
 glm::vec3 SamplePosition(const BoneCurve& c, float t, float length, bool loop, KeyCursor* cursor) {
@@ -116,20 +127,12 @@ void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, f
 
 namespace {
 
-// The cosine of half of 15 degrees: closer rotations blend by a normalised lerp.
-constexpr float kCloseHalfAngleCos = 0.99144486f;
-
 // 0 < w < 1.
 void BlendBone(Pose& pose, const Pose& other, float w, size_t b) {
   const glm::quat& from = pose.rotations[b];
   const glm::quat& to = other.rotations[b];
   // A bone both poses hold alike (fingers, in most clips) keeps its rotation exactly.
-  if (from != to) {
-    const float d = glm::dot(from, to);
-    pose.rotations[b] = std::fabs(d) > kCloseHalfAngleCos
-                            ? glm::normalize(from * (1.0f - w) + (d < 0.0f ? -to : to) * w)
-                            : SlerpShortest(from, to, w);
-  }
+  if (from != to) pose.rotations[b] = InterpolateRotation(from, to, w);
   pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
 }
 

@@ -44,6 +44,9 @@ KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool
 
 // Shortest-way spherical interpolation, t not clamped (the caller's weights are 0..1).
 glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b, float t);
+// The same for 0 <= t <= 1, by a normalised lerp where the rotations are less than 15 degrees
+// apart: it strays at most 0.005 degrees from the spherical path there, for no trigonometry.
+glm::quat InterpolateRotation(const glm::quat& a, const glm::quat& b, float t);
 
 // Where a bone curve's keys were found last (see FindKeySpan).
 struct KeyCursor {
@@ -51,10 +54,10 @@ struct KeyCursor {
   uint32_t position = 0;
 };
 
-// The keys' value at clip time t. Between two keys rotations are interpolated spherically and
-// positions linearly; past the last key of a looping clip the value moves on to the first
-// key, reached at its time plus the length, so the loop has no seam. A clip that does not
-// loop holds its first and last keys.
+// The keys' value at clip time t. Between two keys rotations are interpolated spherically (by
+// InterpolateRotation) and positions linearly; past the last key of a looping clip the value
+// moves on to the first key, reached at its time plus the length, so the loop has no seam. A
+// clip that does not loop holds its first and last keys.
 glm::quat SampleRotation(const BoneCurve& curve, float t, float length, bool loop,
                          KeyCursor* cursor = nullptr);
 glm::vec3 SamplePosition(const BoneCurve& curve, float t, float length, bool loop,
@@ -68,8 +71,7 @@ void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, f
                 float positionScale, Pose& pose, uint8_t* touched = nullptr, KeyCursor* cursors = nullptr);
 
 // pose <- pose blended towards `other` by w on every bone whose mask entry is non-zero (all
-// bones for a null mask). Rotations less than 15 degrees apart are blended by a normalised
-// lerp, which strays at most 0.005 degrees from the spherical path there; others spherically.
+// bones for a null mask), rotations by InterpolateRotation.
 void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask = nullptr);
 // The same on the listed bones only.
 void BlendPose(Pose& pose, const Pose& other, float w, std::span<const uint32_t> bones);

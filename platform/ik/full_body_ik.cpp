@@ -379,7 +379,9 @@ void Grounder::LateUpdate() {
   }
   if (hips && lowest < 0.0f) {
     const glm::vec3 drop(0, lowest, 0);
-    hips->setPosition(hips->position() + drop);
+    // The drop in the hips' parent's frame: the inverse of its 3x3 part, not of its whole matrix.
+    const glm::mat3 toParent = glm::inverse(glm::mat3(hips->parent()->localToWorldMatrix()));
+    hips->setLocalPosition(hips->localPosition() + toParent * drop);
     for (int i = 0; i < 2; ++i) {
       if (!bones[i].chain()) continue;
       chains[i].root += drop;

@@ -19,6 +19,16 @@ glm::vec3 AnyPerpendicular(glm::vec3 v) {
   return glm::normalize(glm::cross(v, axis));
 }
 
+// FromToRotation for two directions of the same squared length (a bone before and after its
+// turn), which saves the roots of their lengths.
+inline glm::quat TurnKeepingLength(const glm::vec3& from, const glm::vec3& to, float lengthSquared) {
+  const float d = glm::dot(from, to);
+  if (lengthSquared < 1e-12f || d >= lengthSquared * (1.0f - 1e-7f)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  if (d <= -lengthSquared * (1.0f - 1e-6f)) return FromToRotation(from, to);  // a half turn
+  const glm::vec3 c = glm::cross(from, to);
+  return glm::normalize(glm::quat(lengthSquared + d, c.x, c.y, c.z));
+}
+
 // SolveTwoBone's body, inlined into the solve on bones.
 inline TwoBoneSolution Solve(const glm::vec3& root, float upperLength, float lowerLength,
                              const glm::vec3& target, const glm::vec3& bendHint) {
@@ -26,7 +36,7 @@ inline TwoBoneSolution Solve(const glm::vec3& root, float upperLength, float low
   const float a = std::max(upperLength, 0.0f), b = std::max(lowerLength, 0.0f);
   glm::vec3 toTarget = target - root;
   float dist = glm::length(toTarget);
-  glm::vec3 dir = dist > kTiny ? toTarget / dist : glm::vec3(0, -1, 0);
+  glm::vec3 dir = dist > kTiny ? toTarget * (1.0f / dist) : glm::vec3(0, -1, 0);
   // The bend direction: the hint's part at right angles to the reach.
   glm::vec3 bend = bendHint - dir * glm::dot(bendHint, dir);
   bend = glm::length2(bend) > kTiny * kTiny ? glm::normalize(bend) : AnyPerpendicular(dir);
@@ -69,16 +79,16 @@ TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, Transform& end,
 
 TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, const TwoBoneChain& c, glm::vec3 target,
                              glm::vec3 bendHint) {
-  TwoBoneSolution s =
-      Solve(c.root, glm::length(c.mid - c.root), glm::length(c.end - c.mid), target, bendHint);
+  const glm::vec3 upperBone = c.mid - c.root, lowerBone = c.end - c.mid;
+  const float upperSquared = glm::dot(upperBone, upperBone), lowerSquared = glm::dot(lowerBone, lowerBone);
+  TwoBoneSolution s = Solve(c.root, std::sqrt(upperSquared), std::sqrt(lowerSquared), target, bendHint);
   // Products of unit rotations, normalised where they are stored.
-  const glm::quat upperTurn = FromToRotation(c.mid - c.root, s.mid - c.root);
-  const glm::quat upperRotation = upperTurn * c.parentRotation * upper.localRotation();
+  const glm::quat upperTurn = TurnKeepingLength(upperBone, s.mid - c.root, upperSquared);
+  const glm::quat upperRotation = upperTurn * (c.parentRotation * upper.localRotation());
   upper.setLocalRotation(glm::conjugate(c.parentRotation) * upperRotation);
-  // The upper bone's turn took the middle joint to s.mid and carries the end with it.
-  const glm::vec3 endNow = c.root + upperTurn * (c.end - c.root);
-  s.lowerRotation =
-      glm::normalize(FromToRotation(endNow - s.mid, s.end - s.mid) * upperRotation * lower.localRotation());
+  // The upper bone's turn carries the lower one with it.
+  s.lowerRotation = TurnKeepingLength(upperTurn * lowerBone, s.end - s.mid, lowerSquared) *
+                    (upperRotation * lower.localRotation());
   lower.setLocalRotation(glm::conjugate(upperRotation) * s.lowerRotation);
   return s;
 }
@@ -89,12 +99,13 @@ glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, float maxDegree
   reference = glm::normalize(reference);
   desired = glm::normalize(desired);
   const float limit = glm::radians(std::clamp(maxDegrees, 0.0f, 180.0f));
-  const float angle = std::acos(std::clamp(glm::dot(reference, desired), -1.0f, 1.0f));
-  if (angle <= limit) return desired;
+  const float cosLimit = std::cos(limit);
+  // Within the cone when the angle between them is at most the limit: compared as cosines.
+  if (glm::dot(reference, desired) >= cosLimit) return desired;
   // Turn the reference towards the desired direction by the limit, in their common plane.
   glm::vec3 side = desired - reference * glm::dot(desired, reference);
   side = glm::length2(side) > kTiny * kTiny ? glm::normalize(side) : AnyPerpendicular(reference);
-  return glm::normalize(reference * std::cos(limit) + side * std::sin(limit));
+  return glm::normalize(reference * cosLimit + side * std::sin(limit));
 }
 
 }  // namespace hl
