@@ -10,6 +10,7 @@ CallbackList::~CallbackList() {
     if (Membership* m = cold_[i].home) {
       m->list_ = nullptr;
       m->newest_ = kNone;
+      m->entries_ = 0;
     }
   }
 }
@@ -38,6 +39,7 @@ void CallbackList::Add(Membership& m, Component& target, void (*invoke)(Componen
   cold_.push_back(Cold{nullptr, &m, kLive, previous});
   if (previous != kNone) cold_[previous].home = nullptr;
   m.newest_ = static_cast<uint32_t>(slots_.size() - 1);
+  ++m.entries_;
   ++live_;
 }
 
@@ -51,12 +53,10 @@ void CallbackList::RemoveSlow(Membership& m, void (*invoke)(Component&)) {
   }
   Cold& cold = cold_[k];
   *link = cold.previous;
-  if (link == &m.newest_) {
-    if (cold.previous == kNone)
-      m.list_ = nullptr;
-    else
-      cold_[cold.previous].home = &m;
-  }
+  if (--m.entries_ == 0)
+    m.list_ = nullptr;
+  else if (link == &m.newest_)
+    cold_[cold.previous].home = &m;
   --live_;
   ++holes_;
   if (running_ > 0) {
@@ -75,6 +75,7 @@ void CallbackList::Detach(Membership& m) {
   }
   m.list_ = nullptr;
   m.newest_ = kNone;
+  m.entries_ = 0;
 }
 
 size_t CallbackList::Count(const Callback& c) const {

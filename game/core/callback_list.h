@@ -70,8 +70,9 @@ class CallbackList {
 
    private:
     friend class CallbackList;
-    CallbackList* list_ = nullptr;
+    CallbackList* list_ = nullptr;  // null while it has no entries
     uint32_t newest_ = UINT32_MAX;  // slot of the last-added entry
+    uint32_t entries_ = 0;
   };
 
   CallbackList() = default;
@@ -89,10 +90,11 @@ class CallbackList {
     if (m.list_ != this) return;
     const uint32_t k = m.newest_;
     // The usual case inline: m's only entry, no run going.
-    if (slots_[k].invoke == invoke && cold_[k].previous == kNone && running_ == 0) {
+    if (m.entries_ == 1 && slots_[k].invoke == invoke && running_ == 0) {
       slots_[k].invoke = nullptr;
       m.list_ = nullptr;
       m.newest_ = kNone;
+      m.entries_ = 0;
       --live_;
       ++holes_;
       return;
