@@ -863,8 +863,9 @@ HL_REGISTER(AnimationController, Behaviour) {
   t.field("speed", &AnimationController::speed);
   t.field("updateMode", &AnimationController::updateMode);
   t.op("Play", &AnimationController::PlayOp);
-  t.opFn<std::string>("SetTrigger", [](AnimationController& a, std::string n) { a.SetTrigger(n); });
-  t.opFn<std::string>("ResetTrigger", [](AnimationController& a, std::string n) { a.ResetTrigger(n); });
+  t.opFn<std::string>("SetTrigger", [](AnimationController& a, const std::string& n) { a.SetTrigger(n); });
+  t.opFn<std::string>("ResetTrigger",
+                      [](AnimationController& a, const std::string& n) { a.ResetTrigger(n); });
   t.op("SetBoolTrue", &AnimationController::SetBoolTrue);
   t.op("SetBoolFalse", &AnimationController::SetBoolFalse);
 }

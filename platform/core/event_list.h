@@ -30,7 +30,9 @@ class EventList {
   void setPresent(bool p) { present_ = p; }
 
   // Scene-wired calls first, in order, then the run-time listeners, in order. A call whose
-  // target was destroyed is skipped.
+  // target was destroyed is skipped. A run sees the listeners as they stood when it began,
+  // less those removed meanwhile; listeners added during a run wait for the next. Allocates
+  // nothing. The list must not be assigned to while it runs.
   void Invoke() const;
 
   void AddCall(Call call);
@@ -40,12 +42,26 @@ class EventList {
   void RemoveListener(ListenerId id);
   // Removes only the run-time listeners; the scene's calls stay.
   void RemoveAllListeners();
-  size_t listenerCount() const { return listeners_.size(); }
+  size_t listenerCount() const;
 
  private:
+  using Listener = std::pair<ListenerId, std::function<void()>>;  // id 0: removed during a run
+  // Runs in progress; a copy of the list starts with none.
+  struct RunState {
+    int depth = 0;
+    bool removed = false;  // some slot was cleared during the run
+    RunState() = default;
+    RunState(const RunState&) {}
+    RunState& operator=(const RunState&) { return *this; }
+  };
+  void EndRun() const;
+
   bool present_ = false;
   std::vector<Call> calls_;
-  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+  // Mutable only so that a run can hold back changes made while it goes.
+  mutable std::vector<Listener> listeners_;
+  mutable std::vector<Listener> added_;  // added during a run, joined when it ends
+  mutable RunState run_;
   ListenerId nextId_ = 0;
 };
 

@@ -133,29 +133,67 @@ void EventList::AddCall(Call call) {
 
 EventList::ListenerId EventList::AddListener(std::function<void()> f) {
   present_ = true;
-  listeners_.emplace_back(++nextId_, std::move(f));
+  // Not into the list a run is walking: growing it would move the callable that is running.
+  (run_.depth > 0 ? added_ : listeners_).emplace_back(++nextId_, std::move(f));
   return nextId_;
 }
 
 void EventList::RemoveListener(ListenerId id) {
-  auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](auto& l) { return l.first == id; });
-  if (it != listeners_.end()) listeners_.erase(it);
+  auto same = [&](const Listener& l) { return l.first == id; };
+  if (auto it = std::find_if(added_.begin(), added_.end(), same); it != added_.end()) {
+    added_.erase(it);
+    return;
+  }
+  auto it = std::find_if(listeners_.begin(), listeners_.end(), same);
+  if (it == listeners_.end()) return;
+  if (run_.depth > 0) {  // the running callable may be this one: cleared now, gone after the run
+    it->first = 0;
+    run_.removed = true;
+  } else {
+    listeners_.erase(it);
+  }
 }
 
-void EventList::RemoveAllListeners() { listeners_.clear(); }
+void EventList::RemoveAllListeners() {
+  added_.clear();
+  if (run_.depth == 0) return listeners_.clear();
+  for (Listener& l : listeners_) l.first = 0;
+  run_.removed = true;
+}
+
+size_t EventList::listenerCount() const {
+  return added_.size() + static_cast<size_t>(std::count_if(listeners_.begin(), listeners_.end(),
+                                                           [](auto& l) { return l.first; }));
+}
+
+void EventList::EndRun() const {
+  if (--run_.depth > 0) return;
+  if (run_.removed) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [](auto& l) { return !l.first; }),
+                     listeners_.end());
+    run_.removed = false;
+  }
+  if (!added_.empty()) {
+    for (Listener& l : added_) listeners_.push_back(std::move(l));
+    added_.clear();
+  }
+}
 
 void EventList::Invoke() const {
   if (!present_) return;
-  // Copies: a call may change this list (add or remove listeners) while it runs.
-  if (!calls_.empty()) {
-    std::vector<Call> calls = calls_;
-    for (auto& c : calls)
-      if (Object* target = c.target.get()) c.op->invoke(*target, c.arg);
+  for (size_t i = 0; i < calls_.size(); ++i) {
+    const Call& c = calls_[i];
+    if (Object* target = c.target.get()) c.op->invoke(*target, c.arg);
   }
-  if (!listeners_.empty()) {
-    auto listeners = listeners_;
-    for (auto& l : listeners) l.second();
-  }
+  if (listeners_.empty()) return;
+  ++run_.depth;
+  struct End {
+    const EventList& list;
+    ~End() { list.EndRun(); }
+  } end{*this};
+  // The list only grows or shrinks when the outermost run ends.
+  for (size_t i = 0, n = listeners_.size(); i < n; ++i)
+    if (listeners_[i].first) listeners_[i].second();
 }
 
 // ---- codecs -------------------------------------------------------------------------------

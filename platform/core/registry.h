@@ -111,7 +111,7 @@ struct ArgTraits<bool> {
 template <>
 struct ArgTraits<std::string> {
   static constexpr ArgKind kind = ArgKind::Text;
-  static std::string Get(const ArgValue& v) { return std::get<std::string>(v); }
+  static const std::string& Get(const ArgValue& v) { return std::get<std::string>(v); }
 };
 template <>
 struct ArgTraits<SceneObject*> {
@@ -164,7 +164,10 @@ class TypeBuilder : public FieldsBuilder<TypeBuilder<T>, T, Component> {
       o.arg = ArgKind::None;
       o.invoke = [fn](Object& target, const ArgValue&) { (Self(target).*fn)(); };
     } else {
-      using A = detail::ArgDecay<std::tuple_element_t<0, typename S::Args>>;
+      using Param = std::tuple_element_t<0, typename S::Args>;
+      using A = detail::ArgDecay<Param>;
+      static_assert(!std::is_same_v<A, std::string> || std::is_same_v<Param, const std::string&>,
+                    "take a text argument as const std::string&: a copy per call allocates");
       using Tr = detail::ArgTraits<A>;
       o.arg = Tr::kind;
       if constexpr (Tr::kind == ArgKind::Component) o.argType = &typeid(std::remove_pointer_t<A>);

@@ -376,21 +376,25 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
 
   // Its contacts end now; exit goes out after the collider has left the world.
   if (!inContacts) return;
-  std::vector<std::pair<ContactKey, Contact>> ended;
+  // An exit handler may remove more colliders: each call uses the part of the scratch past
+  // what its callers hold, by index, as the list may grow under it.
+  const size_t first = endedScratch_.size();
   for (auto it = contacts_.begin(); it != contacts_.end();) {
     if (it->first.lo == serial || it->first.hi == serial) {
-      ended.emplace_back(*it);
+      endedScratch_.emplace_back(*it);
       CountContact(it->second, false);
       it = contacts_.erase(it);
     } else {
       ++it;
     }
   }
-  for (auto& [key, ct] : ended) {
-    if (!ct.entered || !notify) continue;
+  for (size_t i = first; i < endedScratch_.size() && notify; ++i) {
+    const auto [key, ct] = endedScratch_[i];
+    if (!ct.entered) continue;
     Collider* other = ct.a == &c ? ct.b : ct.a;
     Send(TriggerEvent::Exit, key, c, *other, bodyObject, BodyObjectOf(other), nullptr);
   }
+  endedScratch_.resize(first);
 }
 
 void WorldImpl::SceneUnloading(Scene& scene) {
@@ -538,7 +542,7 @@ void WorldImpl::SyncCollider(ColliderSlot& s) {
     } else {
       poseChanged = true;
     }
-    std::swap(s.chain, scratch_);
+    s.chain.assign(scratch_.begin(), scratch_.end());  // not a swap: each buffer keeps its room
     s.scale = t.lossyScale();
   }
   ShapeParams& p = params_;

@@ -364,7 +364,8 @@ class WorldImpl {
   uint32_t matrix_[LayerMask::kLayers];
 
   Chain scratch_;
-  ShapeParams params_;  // scratch of SyncCollider
+  std::vector<std::pair<ContactKey, Contact>> endedScratch_;  // of RemoveCollider
+  ShapeParams params_;                                        // scratch of SyncCollider
 };
 
 }  // namespace hl::physics_detail

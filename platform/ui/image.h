@@ -24,7 +24,7 @@ struct EnumNames<FillMethod> {
 class Image final : public Graphic {
  public:
   const std::string& sprite() const { return sprite_; }
-  void setSprite(std::string name) { sprite_ = std::move(name); }
+  void setSprite(const std::string& name) { sprite_ = name; }
   ImageType type() const { return type_; }
   void setType(ImageType t) { type_ = t; }
   FillMethod fillMethod() const { return fillMethod_; }

@@ -78,6 +78,42 @@ TEST_F(EventListTest, CallsOnDestroyedTargetsAreSkipped) {
   EXPECT_THAT(r->got, ElementsAre("ping"));
 }
 
+// Listeners changed by a listener while the list runs: removed ones are not called (the
+// running one may remove itself), added ones wait for the next run, and the count is right
+// at once.
+TEST_F(EventListTest, ListenersChangedDuringARunTakeEffectAsTheRunEnds) {
+  EventList list;
+  std::vector<std::string> got;
+  EventList::ListenerId second = 0, self = 0;
+  list.AddListener([&] {
+    got.push_back("first");
+    list.RemoveListener(second);
+    list.AddListener([&] { got.push_back("added"); });
+    EXPECT_EQ(list.listenerCount(), 3u);
+  });
+  second = list.AddListener([&] { got.push_back("second"); });
+  self = list.AddListener([&] {
+    got.push_back("self");
+    list.RemoveListener(self);
+    list.Invoke();  // a nested run sees the same slots
+  });
+  list.Invoke();
+  EXPECT_THAT(got, ElementsAre("first", "self", "first"));
+  EXPECT_EQ(list.listenerCount(), 3u);  // first, and the two it added
+  got.clear();
+  list.RemoveAllListeners();
+  list.AddListener([&] {
+    got.push_back("clear");
+    list.RemoveAllListeners();
+    list.AddListener([&] { got.push_back("only"); });
+  });
+  list.AddListener([&] { got.push_back("cleared"); });
+  list.Invoke();
+  list.Invoke();
+  EXPECT_THAT(got, ElementsAre("clear", "only"));
+  EXPECT_EQ(list.listenerCount(), 1u);
+}
+
 TEST_F(EventListTest, PlatformOperationsAreRegistered) {
   const TypeInfo* obj = Registry::Get().Find("SceneObject");
   ASSERT_NE(obj, nullptr);
