@@ -11,6 +11,16 @@ namespace {
 constexpr double kSkipLeadIn = 0.1;  // seconds of the cutscene still played after a skip
 }  // namespace
 
+void TimelineManager::Awake() {
+  HubManager::Awake();
+  if (TimelinePlayer* director = playableDirector.get())
+    for (const Asset<TimelineAsset>& cutscene : Custscens) director->Prepare(cutscene);
+}
+
+void TimelineManager::OnDestroy() {
+  if (Button* skip = skipListened_.get()) skip->onClick.RemoveListener(skipListener_);
+}
+
 void TimelineManager::Init() { isTimeLine(false); }
 
 void TimelineManager::PlayFromTimelines(Cutscene CurrentCutscene) {
@@ -31,9 +41,9 @@ void TimelineManager::PlayFromTimelines(int index) {
   director->Play(Custscens[static_cast<size_t>(index)]);
   if (Button* skip = SkipButton.get()) {
     skip->onClick.RemoveAllListeners();  // never two skips on one click
-    skip->onClick.AddListener([self = Ref<TimelineManager>(this)] {
-      if (TimelineManager* m = self.get()) m->SkipCutscene();
-    });
+    // Holds `this` bare, so it fits in the listener without allocating: OnDestroy takes it off.
+    skipListener_ = skip->onClick.AddListener([this] { SkipCutscene(); });
+    skipListened_ = skip;
   }
 }
 

@@ -34,6 +34,8 @@ class TimelineManager : public HubManager<TimelineManager> {
   Ref<SceneObject> Subtitles;  // carries the subtitle track's text label
 
   void InitOnStart() { Init(); }
+  void Awake() override;
+  void OnDestroy() override;
 
   void Init();
   void PlayFromTimelines(Cutscene CurrentCutscene);
@@ -43,6 +45,10 @@ class TimelineManager : public HubManager<TimelineManager> {
   void SkipButtonHadler(bool skiable);
   void isTimeLine(bool status);
   void SetAllTimeLineAssets();
+
+ private:
+  Ref<Button> skipListened_;  // the button that holds skipListener_
+  EventList::ListenerId skipListener_ = 0;
 };
 
 }  // namespace hl

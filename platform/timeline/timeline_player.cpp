@@ -54,7 +54,10 @@ TimelinePlayer::TimelinePlayer() = default;
 TimelinePlayer::~TimelinePlayer() = default;
 
 void TimelinePlayer::Awake() {
-  if (playOnAwake && playableAsset) Play();
+  if (playOnAwake && playableAsset)
+    Play();
+  else
+    Prepare(playableAsset);
 }
 
 void TimelinePlayer::OnEnable() {
@@ -89,23 +92,51 @@ void TimelinePlayer::SetBinding(std::string_view track, Object* target) {
     if (t.track->name == track) t.binding = Ref<SceneObject>(object);
 }
 
-void TimelinePlayer::Build() {
-  built_ = playableAsset.shared();
-  tracks_.clear();
-  if (!built_) return;
-  for (const TimelineTrack& track : built_->tracks) {
-    TrackInstance inst;
+std::vector<TimelinePlayer::TrackInstance> TimelinePlayer::MakeTracks(const TimelineAsset& asset) const {
+  std::vector<TrackInstance> tracks;
+  tracks.reserve(asset.tracks.size());
+  for (const TimelineTrack& track : asset.tracks) {
+    TrackInstance& inst = tracks.emplace_back();
     inst.track = &track;
-    inst.binding = Ref<SceneObject>(Resolve(track.name));
     if (track.kind == TimelineTrackKind::Custom) {
       inst.mixer = track.custom->makeMixer();
+      inst.behaviours.reserve(track.clips.size());
+      inst.inputs.reserve(track.clips.size());
       for (const TimelineClip& clip : track.clips) {
         inst.behaviours.push_back(clip.asset->CreateBehaviour());
         inst.inputs.push_back({inst.behaviours.back().get(), 0.0f});
       }
     }
     inst.emitted.assign(track.markers.size(), 0);
-    tracks_.push_back(std::move(inst));
+  }
+  return tracks;
+}
+
+void TimelinePlayer::Prepare(const Asset<TimelineAsset>& asset) {
+  std::shared_ptr<const TimelineAsset> a = asset.shared();
+  if (!a || a == built_) return;
+  for (auto& p : prepared_)
+    if (p.first == a) return;
+  prepared_.emplace_back(a, MakeTracks(*a));
+}
+
+void TimelinePlayer::Build() {
+  std::shared_ptr<const TimelineAsset> asset = playableAsset.shared();
+  if (asset != built_) {
+    if (built_) prepared_.emplace_back(std::move(built_), std::move(tracks_));
+    tracks_.clear();
+    auto it = std::find_if(prepared_.begin(), prepared_.end(), [&](auto& p) { return p.first == asset; });
+    if (it != prepared_.end()) {
+      tracks_ = std::move(it->second);
+      prepared_.erase(it);
+    } else if (asset) {
+      tracks_ = MakeTracks(*asset);
+    }
+    built_ = std::move(asset);
+  }
+  for (TrackInstance& inst : tracks_) {
+    inst.binding = Ref<SceneObject>(Resolve(inst.track->name));
+    std::fill(inst.emitted.begin(), inst.emitted.end(), 0);
   }
 }
 

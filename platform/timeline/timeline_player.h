@@ -69,6 +69,10 @@ class TimelinePlayer : public Behaviour {
   void Play();
   // Another asset stops the current one first.
   void Play(Asset<TimelineAsset> asset);
+  // Builds what playing `asset` needs ahead (mixers, clip states), so that playing it later
+  // allocates nothing. The player's own asset is prepared when it wakes; an asset once played
+  // stays prepared.
+  void Prepare(const Asset<TimelineAsset>& asset);
   // Fires `stopped` when it was playing; the time goes back to 0.
   void Stop();
   void Pause();
@@ -103,7 +107,9 @@ class TimelinePlayer : public Behaviour {
     std::vector<TimelineMixerInput> inputs;
     std::vector<uint8_t> emitted;  // per marker: fired since Play
   };
+  // Switches to the playable asset's tracks and resolves their bindings.
   void Build();
+  std::vector<TrackInstance> MakeTracks(const TimelineAsset& asset) const;
   void FireBetween(double from, double to, bool includeFrom, bool retroactiveOnly = false);
   static Object* MixerBinding(const TrackInstance& inst);
   void Apply(double t, bool lastFrame = false);
@@ -113,6 +119,7 @@ class TimelinePlayer : public Behaviour {
 
   std::shared_ptr<const TimelineAsset> built_;
   std::vector<TrackInstance> tracks_;
+  std::vector<std::pair<std::shared_ptr<const TimelineAsset>, std::vector<TrackInstance>>> prepared_;
   std::vector<std::pair<std::string, Ref<SceneObject>>> codeBindings_;
   double time_ = 0.0;
   double jumpedFrom_ = -1.0;  // start of the span a jump skipped, until the next frame; -1: none
