@@ -267,6 +267,16 @@ std::vector<IKDebugTarget> LookAtIK::DebugTargets() const {
 
 // ---- HandPoser ----------------------------------------------------------------------------
 
+namespace {
+size_t HandBonesBelow(const Transform& t) {
+  size_t n = 0;
+  for (const Transform* child : t.children()) n += 1 + HandBonesBelow(*child);
+  return n;
+}
+}  // namespace
+
+void HandPoser::Awake() { bones_.reserve(HandBonesBelow(transform())); }
+
 void HandPoser::Match() {
   RestoreAll();
   bones_.clear();

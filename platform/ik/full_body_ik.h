@@ -137,6 +137,8 @@ class HandPoser final : public Behaviour {
   Ref<Transform> poseRoot;
   float weight = 1.0f;
 
+  // Room for a pair per bone below the hand, so that matching a new pose allocates nothing.
+  void Awake() override;
   void LateUpdate() override;
   void OnDisable() override;
   // Fingers matched to the current pose root (for tests and tools).
