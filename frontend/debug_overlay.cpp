@@ -121,9 +121,8 @@ void DebugOverlay::Draw(const RenderStats& scene, int uiDrawCalls) {
       }
   }
   if (ImGui::CollapsingHeader("Routines")) {
-    engine_.ForEachRoutine([](std::coroutine_handle<RoutinePromise> h) {
+    engine_.ForEachRoutine([](std::coroutine_handle<RoutinePromise> h, const Behaviour* owner) {
       if (h.done()) return;
-      const Behaviour* owner = h.promise().owner;
       ImGui::Text("%s", owner ? owner->gameObject().path().c_str() : "(no owner)");
     });
   }

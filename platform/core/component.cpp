@@ -27,7 +27,7 @@ Behaviour::~Behaviour() {
   Engine& e = Engine::current();
   while (!routines_.empty()) {
     auto h = routines_.back();
-    h.promise().running = false;
+    if (h.promise().running()) h.promise().wait = RoutineWait::None;
     e.FinishRoutine(h);
   }
 }
@@ -63,7 +63,7 @@ void Behaviour::StopAllRoutines() {
   for (size_t i = routines_.size(); i-- > 0;) {
     if (i >= routines_.size()) continue;
     auto h = routines_[i];
-    if (h.promise().running)
+    if (h.promise().running())
       h.promise().stopRequested = true;
     else
       e.FinishRoutine(h);
@@ -77,10 +77,12 @@ bool RoutineHandle::running() const {
 Behaviour* RoutineHandle::owner() const {
   if (id_ == 0 || !Engine::exists()) return nullptr;
   auto h = Engine::current().RoutineAt(slot_, id_);
-  return h ? h.promise().owner : nullptr;
+  return h ? Engine::current().RoutineOwner(h.promise()) : nullptr;
 }
 
 void RoutinePromise::unhandled_exception() {
+  wait = RoutineWait::None;
+  Behaviour* owner = Engine::exists() ? Engine::current().RoutineOwner(*this) : nullptr;
   try {
     throw;
   } catch (const std::exception& e) {
@@ -91,6 +93,7 @@ void RoutinePromise::unhandled_exception() {
 }
 
 RoutinePromise::ChildAwaiter RoutinePromise::await_transform(Routine&& child) {
+  Behaviour* owner = Engine::exists() ? Engine::current().RoutineOwner(*this) : nullptr;
   return ChildAwaiter{owner ? owner->StartRoutine(std::move(child)) : RoutineHandle{}};
 }
 

@@ -319,45 +319,45 @@ void Engine::RunStarts() {
 
 RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
-  p.owner = &owner;
   const uint64_t id = NextRoutineId();
   p.ownerIndex = static_cast<int32_t>(owner.routines_.size());
   owner.routines_.push_back(h);
-  AttachRoutine(h, id);
+  AttachRoutine(h, id, &owner);
   RoutineHandle handle(id, p.engineIndex);
   ResumeRoutine(h);
   return handle;
 }
 
 void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
-  auto h = RoutineAt(handle.slot(), handle.id());
-  if (!h || h.promise().owner != &owner) return;
-  if (h.promise().running)
+  if (!RoutineLive(handle.slot(), handle.id())) return;
+  const RoutineSlot& slot = routineSlots_[static_cast<size_t>(handle.slot())];
+  if (slot.owner != &owner) return;
+  auto h = slot.handle;
+  if (h.promise().running())
     h.promise().stopRequested = true;  // freed once it reaches its next wait
   else
     FinishRoutine(h);
 }
 
-void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
+void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id, Behaviour* owner) {
   auto& p = h.promise();
   if (freeRoutineSlots_.empty()) {
     p.engineIndex = static_cast<int32_t>(routineSlots_.size());
-    routineSlots_.push_back({h, id});
+    routineSlots_.push_back({h, id, owner});
   } else {
     p.engineIndex = freeRoutineSlots_.back();
     freeRoutineSlots_.pop_back();
-    routineSlots_[static_cast<size_t>(p.engineIndex)] = {h, id};
+    routineSlots_[static_cast<size_t>(p.engineIndex)] = {h, id, owner};
   }
   ++routineCount_;
 }
 
-// Files a routine in a watch list in start order. Entries come in order but for a parent filed
-// after the child it started, so the walk back is short.
+// Files a routine started since the frame began, in start order. Entries come in order but
+// for a parent filed after the child it started, so the walk back is short.
 void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
-  const uint8_t tag = !inPass_ ? current_ : id <= passLastId_ ? uint8_t(current_ ^ 1) : kStartedInPass;
-  auto& list = WatchList(tag);
-  const WatchEntry e{h, id, time_.frameCount + 1};
+  auto& list = pending_;
+  const WatchEntry e{h, id};
   list.push_back(e);
   size_t i = list.size() - 1;
   for (; i > 0 && list[i - 1].id > id; --i) {
@@ -365,7 +365,7 @@ void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
     if (list[i].handle) list[i].handle.promise().waitIndex = static_cast<int32_t>(i);
   }
   list[i] = e;
-  p.waitList = tag;
+  p.waitList = kPending;
   p.waitIndex = static_cast<int32_t>(i);
 }
 
@@ -375,14 +375,30 @@ void Engine::DropWatched(RoutinePromise& p) {
   if (p.waitIndex < 0) return;
   auto& list = WatchList(p.waitList);
   const auto i = static_cast<size_t>(p.waitIndex);
-  const bool walking = inPass_ && p.waitList == current_;  // the pass reads it up to its size
+  const bool walking = inPass_ && p.waitList == kWatching;  // the pass holds its data
   if (i + 1 == list.size() && !walking) {
     list.pop_back();
   } else {
     list[i].handle = {};
-    if (p.waitList == current_ && !inPass_) ++deadWatched_;
+    if (p.waitList == kPending)
+      ++deadPending_;
+    else if (p.waitList == kWatching && !inPass_)
+      ++deadWatched_;
   }
   p.waitIndex = -1;
+}
+
+// When a frame begins: what was filed since the last one is due in it, after all in watch_.
+void Engine::AdoptPending() {
+  for (const WatchEntry& e : pending_) {
+    if (!e.handle) continue;
+    auto& p = e.handle.promise();
+    p.waitList = kWatching;
+    p.waitIndex = static_cast<int32_t>(watch_.size());
+    watch_.push_back(e);
+  }
+  pending_.clear();
+  deadPending_ = 0;
 }
 
 // Files a suspended routine where its wait will find it due.
@@ -404,11 +420,9 @@ void Engine::File(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
 
 void Engine::ResumeRoutine(std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
-  p.wait = RoutineWait::None;
-  p.running = true;
+  p.wait = RoutineWait::Running;
   h.resume();  // exceptions end in unhandled_exception, then final suspend
-  p.running = false;
-  if (h.done() || p.stopRequested) {
+  if (p.wait == RoutineWait::None || p.stopRequested) {
     p.wait = RoutineWait::None;  // not filed
     FinishRoutine(h);
   } else {
@@ -418,13 +432,12 @@ void Engine::ResumeRoutine(std::coroutine_handle<RoutinePromise> h) {
 
 void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
-  if (p.running) {
-    p.stopRequested = true;
-    return;
-  }
   switch (p.wait) {
     case RoutineWait::None:
       break;
+    case RoutineWait::Running:
+      p.stopRequested = true;
+      return;
     case RoutineWait::Seconds:
     case RoutineWait::Realtime:
       ++staleTimers_;
@@ -434,13 +447,16 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
       break;
   }
   p.wait = RoutineWait::None;
+  Behaviour* owner = nullptr;
   if (p.engineIndex >= 0) {
-    routineSlots_[static_cast<size_t>(p.engineIndex)] = {};
+    RoutineSlot& slot = routineSlots_[static_cast<size_t>(p.engineIndex)];
+    owner = slot.owner;
+    slot = {};
     freeRoutineSlots_.push_back(p.engineIndex);
     p.engineIndex = -1;
     --routineCount_;
   }
-  if (Behaviour* owner = p.owner; owner && p.ownerIndex >= 0) {
+  if (owner && p.ownerIndex >= 0) {
     auto& list = owner->routines_;
     const auto i = static_cast<size_t>(p.ownerIndex);
     list[i] = list.back();
@@ -449,8 +465,21 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
     p.ownerIndex = -1;
   }
   h.destroy();
-  if (staleTimers_ > 64 || deadWatched_ > 64) PurgeStale();
+  if (staleTimers_ > 64 || deadWatched_ > 64 || deadPending_ > 64) PurgeStale();
 }
+
+namespace {
+template <class E>
+void CompactWatchList(std::vector<E>& list) {
+  size_t w = 0;
+  for (const E& e : list) {
+    if (!e.handle) continue;
+    e.handle.promise().waitIndex = static_cast<int32_t>(w);
+    list[w++] = e;
+  }
+  list.resize(w);
+}
+}  // namespace
 
 // Entries of stopped routines linger; drop them once they outnumber the live ones, so the
 // lists stay within twice what is waiting however many start and stop between frames.
@@ -465,16 +494,102 @@ void Engine::PurgeStale() {
     staleTimers_ = 0;
   }
   if (!inPass_ && deadWatched_ > 64 && deadWatched_ > routineCount_) {
-    auto& list = watch_[current_];
-    size_t w = 0;
-    for (const WatchEntry& e : list) {
-      if (!e.handle) continue;
-      e.handle.promise().waitIndex = static_cast<int32_t>(w);
-      list[w++] = e;
-    }
-    list.resize(w);
+    CompactWatchList(watch_);
     deadWatched_ = 0;
   }
+  if (deadPending_ > 64 && deadPending_ * 2 > pending_.size()) {
+    CompactWatchList(pending_);
+    deadPending_ = 0;
+  }
+}
+
+// Resumes the watched routines in [i, end) that are due and keeps those still watching in
+// place, from `kept` on; returns the new end of the kept ones. Only the next entries, and the
+// routine that runs, are touched: a routine waiting a frame costs its resume and two stores.
+size_t Engine::RunWatched(size_t i, size_t end, size_t kept) {
+  WatchEntry* list = watch_.data();  // nothing is added to watch_ during a pass
+  const auto keep = [&](RoutinePromise& p, const WatchEntry& e) {
+    if (kept != i) {  // something before it left: move it up
+      p.waitIndex = static_cast<int32_t>(kept);
+      list[kept] = e;
+    }
+    ++kept;
+  };
+  for (; i < end; ++i) {
+    const WatchEntry e = list[i];
+    if (!e.handle) continue;  // stopped while waiting, or by one resumed before it
+    auto& p = e.handle.promise();
+    if (p.wait != RoutineWait::Frames) [[unlikely]] {
+      bool ready = true;
+      if (p.wait == RoutineWait::Until) {
+        Guard(RoutineOwner(p), "routine condition", [&] { ready = p.cond(p.condContext); });
+        if (!list[i].handle) continue;  // the condition stopped it
+      } else if (p.wait == RoutineWait::Routine) {
+        ready = !RoutineRunning(p.awaitedSlot, p.awaitedId);
+      }
+      if (!ready) {
+        keep(p, e);
+        continue;
+      }
+    }
+    p.wait = RoutineWait::Running;
+    e.handle.resume();
+    if (p.wait >= RoutineWait::Frames && !p.stopRequested) [[likely]] {
+      keep(p, e);
+    } else {
+      p.waitIndex = -1;
+      Refile(e);
+    }
+  }
+  return kept;
+}
+
+// A routine resumed in a pass that ended, was stopped or waits for a time next.
+void Engine::Refile(const WatchEntry& e) {
+  auto& p = e.handle.promise();
+  if (p.wait == RoutineWait::None || p.stopRequested) {
+    p.wait = RoutineWait::None;
+    FinishRoutine(e.handle);
+  } else {
+    File(e.handle, e.id);
+  }
+}
+
+// A due timer's routine, resumed between the watched routines it follows in start order.
+void Engine::ResumeDue(const RoutineEntry& t) {
+  auto h = RoutineAt(t.slot, t.id);
+  if (!h) return;
+  auto& p = h.promise();
+  p.wait = RoutineWait::Running;
+  h.resume();
+  if (p.wait >= RoutineWait::Frames && !p.stopRequested) {
+    p.waitList = kRefiled;
+    p.waitIndex = static_cast<int32_t>(refiled_.size());
+    refiled_.push_back({h, t.id});
+  } else {
+    Refile({h, t.id});
+  }
+}
+
+// Timers' routines that watch next go into watch_ in start order: a merge from the back,
+// which moves only the entries started after the first of them.
+void Engine::MergeRefiled() {
+  const size_t live = static_cast<size_t>(
+      std::count_if(refiled_.begin(), refiled_.end(), [](const WatchEntry& e) { return bool(e.handle); }));
+  size_t a = watch_.size(), out = a + live;
+  watch_.resize(out);
+  for (size_t b = refiled_.size(); b-- > 0;) {
+    const WatchEntry r = refiled_[b];
+    if (!r.handle) continue;
+    while (a > 0 && watch_[a - 1].id > r.id) {
+      watch_[--out] = watch_[--a];
+      if (watch_[out].handle) watch_[out].handle.promise().waitIndex = static_cast<int32_t>(out);
+    }
+    watch_[--out] = r;
+    r.handle.promise().waitList = kWatching;
+    r.handle.promise().waitIndex = static_cast<int32_t>(out);
+  }
+  refiled_.clear();
 }
 
 void Engine::RunRoutines() {
@@ -483,6 +598,7 @@ void Engine::RunRoutines() {
   for (int k = 0; k < 2; ++k) {
     auto& heap = timers_[k];
     const double now = (k == 0 ? time_.time : time_.unscaledTime) + kTimeEpsilon;
+    if (heap.empty() || heap.front().at > now) continue;
     deferred_.clear();
     while (!heap.empty() && heap.front().at <= now) {
       std::pop_heap(heap.begin(), heap.end(), std::greater<>());
@@ -506,82 +622,22 @@ void Engine::RunRoutines() {
     std::sort(dueTimers_.begin(), dueTimers_.end(), [](auto& a, auto& b) { return a.id < b.id; });
 
   // One walk over the watch list merged with the due timers, in start order, as one pass over
-  // every routine would go. The list is rebuilt in the other one as it goes; routines started
-  // during the pass are filed after it and first looked at in the next.
-  passLastId_ = routineIds_;
+  // every routine would go. Routines started during the pass are filed in pending_ and first
+  // looked at in the next frame.
   inPass_ = true;
-  const uint8_t next = current_ ^ 1;
-  auto& from = watch_[current_];
-  auto& to = watch_[next];
-  to.clear();
-  startedInPass_.clear();
-  const size_t n = from.size(), m = dueTimers_.size();
-  size_t i = 0, j = 0;
-  while (i < n || j < m) {
-    std::coroutine_handle<RoutinePromise> h;
-    uint64_t id;
-    if (i < n && (j == m || from[i].id < dueTimers_[j].id)) {
-      const size_t at = i++;
-      h = from[at].handle;
-      if (!h) continue;  // stopped while waiting, or by one resumed before it
-      id = from[at].id;
-      auto& p = h.promise();
-      bool ready = true;
-      switch (p.wait) {
-        case RoutineWait::Frames:
-          ready = time_.frameCount >= from[at].frame;
-          break;
-        case RoutineWait::Until:
-          ready = false;
-          if (time_.frameCount < from[at].frame) break;
-          Guard(p.owner, "routine condition", [&] { ready = p.cond(p.condContext); });
-          if (!from[at].handle) continue;  // the condition stopped it
-          break;
-        case RoutineWait::Routine:
-          ready = !RoutineRunning(p.awaitedSlot, p.awaitedId);
-          break;
-        default:
-          break;
-      }
-      if (!ready) {
-        p.waitList = next;
-        p.waitIndex = static_cast<int32_t>(to.size());
-        to.push_back(from[at]);
-        continue;
-      }
-      p.waitIndex = -1;
-    } else {
-      const RoutineEntry& e = dueTimers_[j++];
-      h = RoutineAt(e.slot, e.id);
-      if (!h) continue;
-      id = e.id;
-    }
-    // ResumeRoutine with the refile inline: only this routine is filed in `to` meanwhile.
-    auto& p = h.promise();
-    p.wait = RoutineWait::None;
-    p.running = true;
-    h.resume();
-    p.running = false;
-    if (h.done() || p.stopRequested) {
-      p.wait = RoutineWait::None;
-      FinishRoutine(h);
-    } else if (p.wait == RoutineWait::Seconds || p.wait == RoutineWait::Realtime) {
-      File(h, id);
-    } else {
-      p.waitList = next;
-      p.waitIndex = static_cast<int32_t>(to.size());
-      to.push_back({h, id, time_.frameCount + 1});
-    }
+  const size_t n = watch_.size();
+  size_t i = 0, kept = 0;
+  for (const RoutineEntry& t : dueTimers_) {
+    const WatchEntry* at = std::lower_bound(watch_.data() + i, watch_.data() + n, t.id,
+                                            [](const WatchEntry& e, uint64_t id) { return e.id < id; });
+    const auto end = static_cast<size_t>(at - watch_.data());
+    kept = RunWatched(i, end, kept);
+    i = end;
+    ResumeDue(t);
   }
-  for (const WatchEntry& e : startedInPass_) {
-    if (!e.handle) continue;
-    auto& p = e.handle.promise();
-    p.waitList = next;
-    p.waitIndex = static_cast<int32_t>(to.size());
-    to.push_back(e);
-  }
-  from.clear();
-  current_ = next;
+  kept = RunWatched(i, n, kept);
+  watch_.resize(kept);
+  if (!refiled_.empty()) MergeRefiled();
   inPass_ = false;
   deadWatched_ = 0;  // the walk dropped them; any marked since are dropped by the next
   PurgeStale();
@@ -601,6 +657,7 @@ void Engine::Frame(float deltaTime) {
   time_.deltaTime = deltaTime * time_.timeScale;
   time_.unscaledTime += deltaTime;
   time_.time += time_.deltaTime;
+  if (!pending_.empty()) AdoptPending();
 
   for (auto& s : systems_) s->OnFrameBegin();
 

@@ -125,7 +125,7 @@ class Engine {
   // Routines.
   RoutineHandle StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h);
   void StopRoutine(Behaviour& owner, const RoutineHandle& handle);
-  void AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id);
+  void AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id, Behaviour* owner);
   void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
   // Whether the routine table's slot still holds the routine with this id.
@@ -138,17 +138,21 @@ class Engine {
     return RoutineLive(slot, id) ? routineSlots_[static_cast<size_t>(slot)].handle
                                  : std::coroutine_handle<RoutinePromise>();
   }
+  // The behaviour a started routine belongs to.
+  Behaviour* RoutineOwner(const RoutinePromise& p) const {
+    return p.engineIndex >= 0 ? routineSlots_[static_cast<size_t>(p.engineIndex)].owner : nullptr;
+  }
   // Live and not asked to stop.
   bool RoutineRunning(int32_t slot, uint64_t id) const {
     auto h = RoutineAt(slot, id);
     return h && !h.done() && !h.promise().stopRequested;
   }
   size_t runningRoutineCount() const { return routineCount_; }
-  // Calls f(handle) for each running routine (tools).
+  // Calls f(handle, owner) for each running routine (tools).
   template <class F>
   void ForEachRoutine(F&& f) const {
     for (const RoutineSlot& s : routineSlots_)
-      if (s.handle) f(s.handle);
+      if (s.handle) f(s.handle, s.owner);
   }
   static uint64_t NextRoutineId() { return ++routineIds_; }
 
@@ -199,6 +203,7 @@ class Engine {
   struct RoutineSlot {
     std::coroutine_handle<RoutinePromise> handle;
     uint64_t id = 0;  // 0: free
+    Behaviour* owner = nullptr;
   };
   struct RoutineEntry {  // a due timer
     uint64_t id;
@@ -207,7 +212,6 @@ class Engine {
   struct WatchEntry {
     std::coroutine_handle<RoutinePromise> handle;  // null: stopped while waiting
     uint64_t id;
-    uint64_t frame;  // not due before this frame
   };
   struct RoutineTimer {
     double at;
@@ -216,28 +220,36 @@ class Engine {
     int32_t slot;
     bool operator>(const RoutineTimer& o) const { return at != o.at ? at > o.at : id > o.id; }
   };
-  static constexpr uint8_t kStartedInPass = 2;
-  std::vector<WatchEntry>& WatchList(uint8_t list) {
-    return list == kStartedInPass ? startedInPass_ : watch_[list];
+  // The lists a watched routine can be in (its `waitList`).
+  enum WatchListTag : uint8_t { kWatching, kPending, kRefiled };
+  std::vector<WatchEntry>& WatchList(uint8_t tag) {
+    return tag == kWatching ? watch_ : tag == kPending ? pending_ : refiled_;
   }
   void FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void DropWatched(RoutinePromise& p);
+  void AdoptPending();
+  size_t RunWatched(size_t from, size_t end, size_t kept);
+  void Refile(const WatchEntry& e);
+  void ResumeDue(const RoutineEntry& t);
+  void MergeRefiled();
   void PurgeStale();
   std::vector<RoutineSlot> routineSlots_;
   std::vector<int32_t> freeRoutineSlots_;
-  // Waits checked every frame (frames, a condition, another routine), in start order. A pass
-  // walks watch_[current_] and rebuilds it in the other; stopped entries are marked and dropped
-  // by the next pass or a purge.
-  std::vector<WatchEntry> watch_[2];
-  std::vector<WatchEntry> startedInPass_;  // filed by routines started during a pass
-  uint8_t current_ = 0;
+  // Waits checked every frame (frames, a condition, another routine), in start order; all due
+  // in this frame's pass, which walks them and keeps those still waiting in place. Stopped
+  // entries are marked and dropped by the next pass or a purge.
+  std::vector<WatchEntry> watch_;
+  // Filed since this frame began (started, or started by a routine in the pass): joined to
+  // watch_ when the next frame begins. Their ids are higher than any in watch_.
+  std::vector<WatchEntry> pending_;
+  std::vector<WatchEntry> refiled_;      // scratch of a pass: timers due that wait per frame next
   std::vector<RoutineTimer> timers_[2];  // min-heaps of due times: scaled, unscaled
   std::vector<RoutineEntry> dueTimers_;  // scratch of a pass
   std::vector<RoutineTimer> deferred_;   // scratch: time reached, frame not yet
   size_t staleTimers_ = 0;
   size_t deadWatched_ = 0;
+  size_t deadPending_ = 0;
   size_t routineCount_ = 0;
-  uint64_t passLastId_ = 0;  // routines with a higher id started during the pass
   bool inPass_ = false;
   static inline uint64_t routineIds_ = 0;
   [[noreturn]] static void NoEngine();

@@ -16,12 +16,12 @@
 
 namespace hl {
 
-enum class RoutineWait : uint8_t { None, Seconds, Realtime, Frames, Until, Routine };
+// Running: inside resume(); the wait it reaches next replaces it, and ending sets None.
+enum class RoutineWait : uint8_t { None, Running, Seconds, Realtime, Frames, Until, Routine };
 
-// Kept small: with it a routine with few locals fits its frame in one cache line. Its id and
-// the frame it may resume in are kept by the engine.
+// Kept to 32 bytes: with it a routine with few locals fits its frame in one cache line. Its
+// id and owner are kept by the engine, in the slot `engineIndex`.
 struct RoutinePromise {
-  Behaviour* owner = nullptr;
   union {
     double resumeAt = 0.0;  // Seconds, Realtime: scaled or unscaled time
     bool (*cond)(void*);    // Until
@@ -36,8 +36,8 @@ struct RoutinePromise {
   int32_t waitIndex = -1;    // position in the engine's watch list `waitList`, while there
   RoutineWait wait = RoutineWait::None;
   uint8_t waitList = 0;
-  bool running = false;  // inside resume()
   bool stopRequested = false;
+  bool running() const { return wait == RoutineWait::Running; }
 
   // Frames come from size-class free lists, reused for the life of the process.
   static void* operator new(size_t size);
@@ -46,7 +46,7 @@ struct RoutinePromise {
   Routine get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
-  void return_void() {}
+  void return_void() { wait = RoutineWait::None; }
   void unhandled_exception();
 
   template <class A>
@@ -57,6 +57,7 @@ struct RoutinePromise {
   struct ChildAwaiter;
   ChildAwaiter await_transform(Routine&& child);
 };
+static_assert(sizeof(RoutinePromise) <= 32, "a small routine's frame must fit one cache line");
 
 // What a routine function returns. Owns the frame until it is started.
 class Routine {

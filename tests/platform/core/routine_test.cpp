@@ -155,6 +155,13 @@ class Labels : public Behaviour {
     co_await WaitForSeconds{seconds};
     log.push_back(label);
   }
+  Routine AfterThenTicks(std::string label, float seconds, int n) {
+    co_await WaitForSeconds{seconds};
+    for (int i = 0; i < n; ++i) {
+      log.push_back(label);
+      co_await NextFrame{};
+    }
+  }
   Routine Stopper(std::string label) {
     co_await NextFrame{};
     log.push_back(label);
@@ -203,6 +210,46 @@ TEST_F(RoutineOrderTest, DueRoutinesResumeInStartOrderWhateverTheirWaitOrDueTime
   l->StartRoutine(l->StartsAnother());
   Frames(1);
   EXPECT_THAT(l->log, ElementsAre("parent", "child"));
+}
+
+TEST_F(RoutineOrderTest, TimedRoutinesThatThenWaitFramesKeepTheirPlaceAndStayStoppable) {
+  l->StartRoutine(l->Ticks("a", 4));
+  RoutineHandle b = l->StartRoutine(l->AfterThenTicks("b", 0.03f, 3));  // due in frame 2
+  l->StartRoutine(l->Ticks("c", 4));
+  l->StartRoutine(l->AfterThenTicks("d", 0.03f, 3));
+  l->StartRoutine(l->Ticks("e", 4));
+  Frames(2);
+  EXPECT_THAT(l->log, ElementsAre("a", "c", "e", "a", "b", "c", "d", "e"));
+  l->log.clear();
+  Frames(1);
+  EXPECT_THAT(l->log, ElementsAre("a", "b", "c", "d", "e"));
+  l->StopRoutine(b);
+  l->log.clear();
+  Frames(1);
+  EXPECT_THAT(l->log, ElementsAre("a", "c", "d", "e"));
+}
+
+// Starts a routine from its first Update, before that frame's routines run.
+class StartsInUpdate : public Behaviour {
+ public:
+  Labels* labels = nullptr;
+  void Update() override {
+    if (labels && !started_) {
+      started_ = true;
+      labels->StartRoutine(labels->Ticks("started in update", 1));
+    }
+  }
+
+ private:
+  bool started_ = false;
+};
+
+TEST_F(RoutineOrderTest, ARoutineStartedInUpdateFirstResumesInTheNextFrame) {
+  SceneObject::Create("s")->AddComponent<StartsInUpdate>()->labels = l;
+  Frames(1);
+  EXPECT_TRUE(l->log.empty());
+  Frames(2);
+  EXPECT_THAT(l->log, ElementsAre("started in update"));
 }
 
 TEST_F(RoutineOrderTest, AStoppedRoutineNeverResumesWhateverItWaitsFor) {
