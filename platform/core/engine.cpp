@@ -8,6 +8,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace hl {
 namespace {
 constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double are not exact
@@ -68,6 +72,11 @@ Engine::ServiceMakers& Engine::Services() {
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (instance_) throw std::logic_error("only one Engine may exist at a time");
+#if defined(__GLIBC__)
+  // No fast bins: small blocks are merged as they are freed, not all at once on a later large
+  // request, which after a load or a teardown can be a million blocks in one frame.
+  mallopt(M_MXFAST, 0);
+#endif
   const ServiceMakers& services = Services();
   if (!services.settings || !services.application)
     throw std::logic_error("the settings store and the application services are not linked in");
