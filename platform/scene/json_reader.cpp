@@ -129,8 +129,12 @@ class LocatingSax {
     Json* value = nullptr;
     size_t node = 0;
     size_t count = 0;
-    std::vector<uint32_t> kids;            // node numbers of the children so far
-    std::string key;                       // objects: the member being read
+    std::vector<uint32_t> kids;  // node numbers of the children so far
+    std::string key;             // objects: the member being read
+    // Objects: the members so far, moved into the object once it closes. The object's own
+    // list would copy every member read so far, subtree and all, each time it grows (its
+    // keys are const, so it cannot move them).
+    std::vector<std::pair<std::string, Json>> members;
     std::unordered_set<std::string> keys;  // objects past kScannedKeys members: every key so far
   };
   static constexpr size_t kScannedKeys = 16;
@@ -139,7 +143,7 @@ class LocatingSax {
 
   // Whether the object being read already has the key `k` (not yet added).
   bool Seen(Frame& f, const std::string& k) {
-    const auto& members = static_cast<const Json::object_t::Container&>(f.value->get_ref<Json::object_t&>());
+    const auto& members = f.members;
     if (members.size() < kScannedKeys)
       return std::any_of(members.begin(), members.end(), [&](const auto& m) { return m.first == k; });
     if (f.keys.empty())
@@ -171,10 +175,10 @@ class LocatingSax {
       a.push_back(std::move(v));
       return &a.back();
     }
-    // Appended directly: the key is known to be new, and the map's own insert searches.
-    auto& members = static_cast<Json::object_t::Container&>(f.value->get_ref<Json::object_t&>());
-    members.emplace_back(f.key, std::move(v));
-    return &members.back().second;
+    // The key is known to be new. While this value is open nothing more is added here, so
+    // the pointer stays good.
+    f.members.emplace_back(f.key, std::move(v));
+    return &f.members.back().second;
   }
 
   bool Value(Json&& v) {
@@ -196,12 +200,20 @@ class LocatingSax {
     f.count = 0;
     f.kids.clear();
     f.key.clear();
+    f.members.clear();
     f.keys.clear();
     return true;
   }
 
   bool Close() {
     Frame& f = Top();
+    if (f.value->is_object()) {
+      // Appended directly, in the order read: the map's own insert searches.
+      auto& members = static_cast<Json::object_t::Container&>(f.value->get_ref<Json::object_t&>());
+      members.reserve(f.members.size());
+      for (auto& [k, v] : f.members) members.emplace_back(std::move(k), std::move(v));
+      f.members.clear();
+    }
     out_.nodes_[f.node].children = static_cast<uint32_t>(out_.kids_.size());
     out_.kids_.insert(out_.kids_.end(), f.kids.begin(), f.kids.end());
     --depth_;
