@@ -78,14 +78,14 @@ std::vector<const TypeInfo*> Registry::Types() const {
 const TypeInfo* TypeInfoFor(const std::type_info& type) { return Registry::Get().Find(type); }
 
 bool TypeInfo::IsA(const TypeInfo* other) const {
-  Registry::Get().Find(*cppType);  // make sure bases are resolved
+  Registry::Get().ResolveBases();
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == other) return true;
   return false;
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view field) const {
-  Registry::Get().Find(*cppType);
+  Registry::Get().ResolveBases();
   for (const TypeInfo* t = this; t; t = t->base)
     for (auto& f : t->fields)
       if (f.name == field) return &f;
@@ -100,7 +100,7 @@ std::vector<const OperationInfo*> TypeInfo::FindOperations(std::string_view op) 
 }
 
 std::vector<const FieldInfo*> TypeInfo::AllFields() const {
-  Registry::Get().Find(*cppType);
+  Registry::Get().ResolveBases();
   std::vector<const TypeInfo*> chain;
   for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
   std::vector<const FieldInfo*> out;
@@ -110,7 +110,7 @@ std::vector<const FieldInfo*> TypeInfo::AllFields() const {
 }
 
 std::vector<const OperationInfo*> TypeInfo::AllOperations() const {
-  Registry::Get().Find(*cppType);
+  Registry::Get().ResolveBases();
   std::vector<const OperationInfo*> out;
   // Most derived first, so an override of a base operation is found first.
   for (const TypeInfo* t = this; t; t = t->base)

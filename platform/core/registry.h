@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace hl {
@@ -73,10 +74,14 @@ class Registry : public NamedRegistry<TypeInfo> {
   std::vector<const TypeInfo*> Types() const;  // sorted by name
 
   TypeInfo& Add(std::string name, const std::type_info& type, const std::type_info* base);
+  // Links every type to its base's registration (done once after the last Add).
+  void ResolveBases() const {
+    if (!resolved_) Resolve();
+  }
 
  private:
   void Resolve() const;
-  std::map<std::type_index, TypeInfo*> byType_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
   mutable bool resolved_ = false;
 };
 
