@@ -49,10 +49,10 @@ std::string ClassName(const std::type_info& t) {
 
 std::string ComponentName(const Component& c) { return c.type() ? c.type()->name : Demangle(typeid(c)); }
 
-// A component is "of" a class when it is exactly that class or a registered subclass.
-bool Matches(const Component& c, const std::type_info& expected) {
+// A component is "of" a class when it is exactly that class or a registered subclass
+// (`want`: the class's registration, or null when it has none).
+bool Matches(const Component& c, const std::type_info& expected, const TypeInfo* want) {
   if (typeid(c) == expected) return true;
-  const TypeInfo* want = Registry::Get().Find(expected);
   return want && c.type() && c.type()->IsA(want);
 }
 
@@ -127,9 +127,11 @@ class SceneBuilder : public FieldContext {
     }
     scene_ = std::make_unique<Scene>(sceneName_);
     scene_->setPath(src_->file);
-    // Room for the ids up front (a scene file has a dozen values per id, prefabs add ids of
-    // their own): a large table then never stops to rehash in the middle of a slice.
+    // Room for the ids and the instances' overrides up front (a scene file has a dozen values
+    // per id and some fifty per override, prefabs add ids of their own): a large table then
+    // never stops to rehash in the middle of a slice.
     ids_.reserve(doc_.nodeCount() / 4);
+    overrides_.reserve(doc_.nodeCount() / 32);
     if (Reached(SceneLoadObserver::Stage::Parse, text.size(), text.size())) ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
@@ -697,7 +699,7 @@ class SceneBuilder : public FieldContext {
   void ResolveReferences() {
     for (size_t i = 0; i < deferred_.size(); ++i) {
       if (stopped_ || !Reached(SceneLoadObserver::Stage::Resolve, i, deferred_.size())) return;
-      Restore(std::move(deferred_[i].where));
+      src_ = deferred_[i].where.src;  // the rest of the place only for a problem
       Resolve(deferred_[i]);
     }
   }
@@ -711,7 +713,12 @@ class SceneBuilder : public FieldContext {
 
   void Resolve(Deferred& d) {
     const std::string& scope = src_->scope;
-    auto it = ids_.find(scope + d.id);
+    // Reported where the reference was read.
+    auto fail = [&](std::string message) {
+      Restore(std::move(d.where));
+      Error(std::move(message));
+    };
+    auto it = scope.empty() ? ids_.find(d.id) : ids_.find(scope + d.id);
     if (it == ids_.end()) {
       if (problems_.full()) return problems_.CountMore();
       std::vector<std::string_view> ids;
@@ -719,40 +726,43 @@ class SceneBuilder : public FieldContext {
         for (auto& [id, t] : ids_)
           if (id.size() > scope.size() && id.compare(0, scope.size(), scope) == 0)
             ids.push_back(std::string_view(id).substr(scope.size()));
-      return Error(UnknownNameMessage("reference", d.id, ids));
+      return fail(UnknownNameMessage("reference", d.id, ids));
     }
     const Target& t = it->second;
     const bool wantObject = d.expected == nullptr;
     const bool wantTransform = d.expected && *d.expected == typeid(Transform);
-    const std::string wanted = wantObject ? "scene object" : ClassName(*d.expected);
+    // Looked up once per reference; the class's name only for a message.
+    const TypeInfo* want = wantObject || wantTransform ? nullptr : Registry::Get().Find(*d.expected);
+    auto wanted = [&] { return wantObject ? std::string("scene object") : ClassName(*d.expected); };
     if (t.component) {
       if (wantObject || wantTransform)
-        return Error(
+        return fail(
             fmt::format("reference of the wrong kind: \"{}\" is a {} component, but a {} is wanted "
                         "here; use the "
                         "id of its object",
-                        d.id, ComponentName(*t.component), wanted));
-      if (!Matches(*t.component, *d.expected))
-        return Error(fmt::format("reference of the wrong kind: \"{}\" is a {} component, not a {}", d.id,
-                                 ComponentName(*t.component), wanted));
+                        d.id, ComponentName(*t.component), wanted()));
+      if (!Matches(*t.component, *d.expected, want))
+        return fail(fmt::format("reference of the wrong kind: \"{}\" is a {} component, not a {}", d.id,
+                                ComponentName(*t.component), wanted()));
       return d.assign(t.component);
     }
     SceneObject* o = t.object;
     if (wantObject) return d.assign(o);
     if (wantTransform) return d.assign(&o->transform());
-    std::vector<Component*> hits;
+    Component* hit = nullptr;
+    size_t hits = 0;
     for (auto& c : o->components())
-      if (Matches(*c, *d.expected)) hits.push_back(c.get());
-    if (hits.empty())
-      return Error(fmt::format("reference of the wrong kind: object \"{}\" ({}) has no {} component", d.id,
-                               o->path(), wanted));
-    if (hits.size() > 1)
-      return Error(
+      if (Matches(*c, *d.expected, want) && hits++ == 0) hit = c.get();
+    if (hits == 0)
+      return fail(fmt::format("reference of the wrong kind: object \"{}\" ({}) has no {} component", d.id,
+                              o->path(), wanted()));
+    if (hits > 1)
+      return fail(
           fmt::format("ambiguous reference: object \"{}\" ({}) has {} {} components; give the "
                       "component an id and "
                       "refer to that",
-                      d.id, o->path(), hits.size(), wanted));
-    d.assign(hits[0]);
+                      d.id, o->path(), hits, wanted()));
+    d.assign(hit);
   }
 
   std::string sceneName_;
