@@ -744,6 +744,27 @@ void AnimationController::BindSkeleton() {
   if (!k.animated) return;
   for (size_t b = 0; b < n; ++b)
     if (driven[b]) k.driven.push_back(static_cast<uint32_t>(b));
+  // Per state, what its clip leaves to the pose below.
+  std::vector<uint8_t> turns(n), moves(n);
+  for (size_t l = 0; l < bound_->layers.size(); ++l) {
+    for (size_t s = 0; s < k.curves[l].size(); ++s) {
+      Skeleton::StateCurves& curves = k.curves[l][s];
+      std::fill(turns.begin(), turns.end(), 0);
+      std::fill(moves.begin(), moves.end(), 0);
+      if (const AnimationClip* clip = bound_->layers[l].states[s].clip.get()) {
+        for (size_t c = 0; c < curves.bones.size(); ++c) {
+          const int b = curves.bones[c];
+          if (b < 0) continue;
+          turns[static_cast<size_t>(b)] |= !clip->bones[c].rotations.empty();
+          moves[static_cast<size_t>(b)] |= !clip->bones[c].positions.empty();
+        }
+      }
+      for (const uint32_t b : k.driven) {
+        if (!turns[b]) curves.baseRotations.push_back(b);
+        if (k.writePosition[b] && !moves[b]) curves.basePositions.push_back(b);
+      }
+    }
+  }
   // The bones by name, found once: the first of each name, depth first.
   std::unordered_map<std::string_view, Transform*> byName;
   std::vector<Transform*> stack(transform().children().rbegin(), transform().children().rend());
@@ -798,17 +819,18 @@ void AnimationController::SampleLayer(int layer, const Pose& base, Pose& out, ui
   Skeleton& k = skeleton_;
   const Layer& L = layers_[static_cast<size_t>(layer)];
   const AnimatorLayer& src = bound_->layers[static_cast<size_t>(layer)];
+  // Bones no clip drives are alike in all the poses, and so are the positions of bones no
+  // clip moves: a sample copies from the base only what its clip leaves out.
   auto sample = [&](const Playback& p, Pose& into) {
     const AnimatorState& s = src.states[static_cast<size_t>(p.state)];
     Skeleton::StateCurves& curves = k.curves[static_cast<size_t>(layer)][static_cast<size_t>(p.state)];
+    for (const uint32_t b : curves.baseRotations) into.rotations[b] = base.rotations[b];
+    for (const uint32_t b : curves.basePositions) into.positions[b] = base.positions[b];
     if (s.clip && !curves.bones.empty())
       SampleClip(*s.clip, curves.bones, p.time, s.loop, k.scale, into, touched, curves.cursors.data());
   };
-  // Bones no clip drives are alike in all the poses.
-  out.CopyFrom(base, k.driven);
   sample(L.current, out);
   if (!L.inTransition) return;
-  k.next.CopyFrom(base, k.driven);
   sample(L.next, k.next);
   BlendPose(out, k.next, L.duration > 0.0f ? Clamp01(L.elapsed / L.duration) : 1.0f, k.driven);
 }

@@ -210,6 +210,9 @@ class AnimationController : public Behaviour {
     struct StateCurves {
       std::vector<int> bones;          // the bone each curve of the state's clip drives
       std::vector<KeyCursor> cursors;  // per curve, kept from one update to the next
+      // Driven bones whose rotation (position: of those some clip moves) the clip leaves out:
+      // they come from the pose below. The others are written by every sample.
+      std::vector<uint32_t> baseRotations, basePositions;
     };
     std::vector<std::vector<StateCurves>> curves;  // [layer][state]
     Pose rest, pose, next, layer;

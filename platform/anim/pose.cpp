@@ -12,13 +12,6 @@ void Pose::CopyFrom(const Pose& other) {
   std::copy(other.positions.begin(), other.positions.end(), positions.begin());
 }
 
-void Pose::CopyFrom(const Pose& other, std::span<const uint32_t> bones) {
-  for (const uint32_t b : bones) {
-    rotations[b] = other.rotations[b];
-    positions[b] = other.positions[b];
-  }
-}
-
 std::vector<int> BindCurves(const AnimationClip& clip, const Avatar& avatar) {
   std::vector<int> out;
   out.reserve(clip.bones.size());

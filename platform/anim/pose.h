@@ -20,8 +20,7 @@ struct Pose {
   std::vector<glm::vec3> positions;
 
   size_t size() const { return rotations.size(); }
-  void CopyFrom(const Pose& other);                                   // same size; no allocation
-  void CopyFrom(const Pose& other, std::span<const uint32_t> bones);  // those bones only
+  void CopyFrom(const Pose& other);  // same size; no allocation
 };
 
 // Which avatar bone each of a clip's curves drives; -1 where the avatar has no such bone.

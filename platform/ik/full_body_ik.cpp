@@ -1,5 +1,6 @@
 #include "platform/ik/full_body_ik.h"
 
+#include "platform/anim/pose.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -77,12 +78,6 @@ Transform* FindBone(Component& owner, const char* type, const char* field, const
 
 // A weight set from code may be anything; the solver reads it as 0..1 (NaN as 0).
 float Weight01(float w) { return std::isfinite(w) ? std::clamp(w, 0.0f, 1.0f) : 0.0f; }
-
-glm::quat Blend(const glm::quat& from, const glm::quat& to, float w) {
-  // Shortest way round: q and -q are the same rotation.
-  glm::quat t = glm::dot(from, to) < 0.0f ? -to : to;
-  return glm::normalize(glm::slerp(from, t, w));
-}
 
 }  // namespace
 
@@ -170,7 +165,7 @@ void FullBodyIK::SolveHand(Arm& arm, const IKEffector& effector, float side) {
     const TwoBoneChain chain = ReadTwoBone(*upper, *lower, *hand);
     // The hand keeps its animated world rotation while the arm moves, then turns to the target.
     const glm::quat handRotation =
-        rw > 0.0f ? Blend(chain.endRotation, target->rotation(), rw) : chain.endRotation;
+        rw > 0.0f ? InterpolateRotation(chain.endRotation, target->rotation(), rw) : chain.endRotation;
     if (pw > 0.0f) {
       const glm::vec3 goal = glm::mix(chain.end, target->position(), pw);
       // Elbows point down, back and a little out from the body.
@@ -239,7 +234,8 @@ void LookAtIK::LateUpdate() {
       const glm::vec3 facing = baseRotation * glm::vec3(0, 0, 1);
       const float limit = std::isfinite(maxAngle) ? maxAngle : 0.0f;
       const glm::vec3 look = LimitDirection(facing, dir, limit);
-      const glm::quat turn = Slerp(id, FromToRotation(headRotation * glm::vec3(0, 0, 1), look), w);
+      const glm::quat fullTurn = FromToRotation(headRotation * glm::vec3(0, 0, 1), look);
+      const glm::quat turn = w < 1.0f ? Slerp(id, fullTurn, w) : fullTurn;
       // The neck takes part of the turn and the head the rest.
       glm::quat headParent = baseRotation;
       if (neck) {
@@ -311,7 +307,7 @@ void HandPoser::LateUpdate() {
     Transform* ref = p.reference.get();
     if (!bone || !ref) continue;
     p.pose.Begin(*bone);
-    if (w > 0.0f) bone->setLocalRotation(Blend(bone->localRotation(), ref->localRotation(), w));
+    if (w > 0.0f) bone->setLocalRotation(InterpolateRotation(bone->localRotation(), ref->localRotation(), w));
     p.pose.End(*bone);
   }
 }
