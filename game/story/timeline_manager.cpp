@@ -15,6 +15,7 @@ void TimelineManager::Awake() {
   HubManager::Awake();
   if (TimelinePlayer* director = playableDirector.get())
     for (const Asset<TimelineAsset>& cutscene : Custscens) director->Prepare(cutscene);
+  if (Button* skip = SkipButton.get()) skip->onClick.reserveListeners(1);
 }
 
 void TimelineManager::OnDestroy() {

@@ -79,6 +79,7 @@ void AnimationController::Bind() {
   warned_.clear();
   deltaPosition_ = glm::vec3(0.0f);
   deltaRotation_ = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  loose_.reserve(kLooseRoom);  // here, not when the asset is swapped out (a cutscene does it)
   if (!bound_) return;
   loose_.clear();
   params_.resize(bound_->parameters.size());

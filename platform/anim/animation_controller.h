@@ -251,6 +251,7 @@ class AnimationController : public Behaviour {
 
   std::shared_ptr<const AnimatorControllerAsset> bound_;
   std::vector<ParamValue> params_;
+  static constexpr size_t kLooseRoom = 4;  // taken up front, so setting the usual few allocates nothing
   std::vector<LooseParam> loose_;
   std::vector<Layer> layers_;
   glm::vec3 deltaPosition_{0.0f};

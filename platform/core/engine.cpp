@@ -309,9 +309,10 @@ void Engine::RunList(int l, const char* hook, void (Component::*fn)()) {
 
 void Engine::RunStarts() {
   // Starting may enable more behaviours; run until the queue is empty.
+  // The two buffers trade places, so both keep their room from frame to frame.
   while (!startQueue_.empty()) {
-    auto batch = std::move(startQueue_);
-    startQueue_.clear();
+    std::vector<Ref<Behaviour>>& batch = startBatch_;
+    batch.swap(startQueue_);
     for (auto& ref : batch) {
       Behaviour* b = ref.get();
       if (!b) continue;
@@ -321,6 +322,7 @@ void Engine::RunStarts() {
       Guard(b, "Start", [&] { b->Start(); });
       if (b->liveEnabled_ && !b->destroyed()) AddToLists(*b);
     }
+    batch.clear();
   }
 }
 
@@ -353,6 +355,8 @@ void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id,
   if (freeRoutineSlots_.empty()) {
     p.engineIndex = static_cast<int32_t>(routineSlots_.size());
     routineSlots_.push_back({h, id, owner});
+    // Room for every slot to come free, taken as the table grows, not when one ends.
+    freeRoutineSlots_.reserve(routineSlots_.capacity());
   } else {
     p.engineIndex = freeRoutineSlots_.back();
     freeRoutineSlots_.pop_back();

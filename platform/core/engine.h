@@ -200,6 +200,7 @@ class Engine {
   std::vector<Behaviour*> lists_[kListCount];
   bool listDirty_[kListCount] = {};
   std::vector<Ref<Behaviour>> startQueue_;
+  std::vector<Ref<Behaviour>> startBatch_;  // the queue being started
   struct RoutineSlot {
     std::coroutine_handle<RoutinePromise> handle;
     uint64_t id = 0;  // 0: free

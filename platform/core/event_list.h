@@ -43,6 +43,8 @@ class EventList {
   // Removes only the run-time listeners; the scene's calls stay.
   void RemoveAllListeners();
   size_t listenerCount() const;
+  // Room for `n` run-time listeners, taken at load by a component that adds them later.
+  void reserveListeners(size_t n) { listeners_.reserve(n); }
 
  private:
   using Listener = std::pair<ListenerId, std::function<void()>>;  // id 0: removed during a run

@@ -28,7 +28,13 @@ struct EnumNames<TextAnchor> {
 class Text final : public Graphic {
  public:
   static constexpr int kMaxFontSize = 1000;
-  Text() { color_ = {50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f}; }
+  // Room for a line up front: labels the game rewrites as it runs (subtitles, hints, typed
+  // dialogue) stay within it without allocating; a longer text grows it once.
+  static constexpr size_t kLineRoom = 64;
+  Text() {
+    color_ = {50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1.0f};
+    text_.reserve(kLineRoom);
+  }
 
   const std::string& text() const { return text_; }
   // Assigned in place: a label rewritten every frame keeps its buffer.
