@@ -209,11 +209,20 @@ void Engine::DestroyObject(SceneObject& o) {
   } else if (!scene->destroyingAll_) {
     scene->RemoveRoot(&o);
   }
-  if (scene->destroyingAll_) return;  // DestroyAll frees the destroyed objects in one pass
+  if (scene->destroyingAll_) {  // DestroyAll frees the destroyed objects in one pass
+    ++scene->destroyedInTeardown_;
+    return;
+  }
   if (auto owned = scene->Release(&o)) QueueFree(std::move(owned));
 }
 
 void Engine::QueueFree(std::unique_ptr<Object> o) { graveyard_.push_back(std::move(o)); }
+
+void Engine::QueueFree(std::vector<std::unique_ptr<SceneObject>>& objects) {
+  graveyard_.reserve(graveyard_.size() + objects.size());
+  for (auto& o : objects) graveyard_.push_back(std::move(o));
+  objects.clear();
+}
 
 void Engine::FreeDestroyed() {
   // Freeing may destroy more (a component's destructor); loop until quiet.

@@ -120,6 +120,8 @@ class Engine {
   void DestroyObject(SceneObject& o);
   void DestroyComponent(Component& c);
   void QueueFree(std::unique_ptr<Object> o);
+  // The same for a whole list at once (a scene's teardown); the list is left empty.
+  void QueueFree(std::vector<std::unique_ptr<SceneObject>>& objects);
   void NotifyPause(bool paused);
 
   // Routines.

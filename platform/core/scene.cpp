@@ -107,14 +107,20 @@ SceneObject* Scene::FindWithTag(std::string_view tag) const {
 void Scene::DestroyAll() {
   if (destroyingAll_) return;
   destroyingAll_ = true;
+  destroyedInTeardown_ = 0;
+  Engine& engine = Engine::current();
   std::vector<SceneObject*> roots = roots_;
   for (SceneObject* r : roots)
-    if (!r->destroyed()) Destroy(r);
+    if (!r->destroyed()) engine.DestroyObject(*r);
   destroyingAll_ = false;
+  if (destroyedInTeardown_ == objects_.size()) {  // all gone: no object needs looking at again
+    roots_.clear();
+    engine.QueueFree(objects_);
+    return;
+  }
   // Objects made by hooks during the teardown stay, as they would after single destroys.
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* o) { return o->destroyed(); }),
                roots_.end());
-  Engine& engine = Engine::current();
   size_t w = 0;
   for (auto& o : objects_) {
     if (o->destroyed())

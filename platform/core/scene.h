@@ -59,7 +59,8 @@ class Scene {
   std::string name_;
   std::string path_;
   bool live_ = false;
-  bool destroyingAll_ = false;  // objects leave roots_ and objects_ in one pass at the end
+  bool destroyingAll_ = false;      // objects leave roots_ and objects_ in one pass at the end
+  size_t destroyedInTeardown_ = 0;  // of objects_, while destroyingAll_
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::vector<Ref<SceneObject>> persistOnActivate_;
