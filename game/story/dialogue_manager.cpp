@@ -66,7 +66,6 @@ void FieldCodec<Dialogues>::Read(const Json& j, Dialogues& out, FieldContext& ct
 Json FieldCodec<Dialogues>::Write(const Dialogues& d) { return detail::WriteStruct(d, DialoguesMembers()); }
 
 void DialogueManager::Init() {
-  AllDialogues.clear();
   UI = UIManager::Instance();
   const std::string& where = gameObject().path();
   if (!nameText) LogErrorf("DialogueManager on '{}' has no nameText", where);
@@ -79,12 +78,43 @@ void DialogueManager::StartDialogue(const Dialogues& dialogues) {
     LogError("There is No Focus For Dialogue");
     return;
   }
+  copied_ = std::make_shared<const Dialogues>(dialogues);
+  trigger_ = nullptr;
+  fromTrigger_ = false;
+  Begin(*copied_);
+}
+
+void DialogueManager::StartDialogue(DialogueTrigger& trigger) {
+  if (!trigger.dialogues.Focus) {
+    LogError("There is No Focus For Dialogue");
+    return;
+  }
+  auto keep = std::move(copied_);  // its events may be what started this one
+  trigger_ = &trigger;
+  fromTrigger_ = true;
+  Begin(trigger.dialogues);
+}
+
+const Dialogues* DialogueManager::current() const {
+  if (!fromTrigger_) return copied_.get();
+  DialogueTrigger* t = trigger_.get();
+  return t ? &t->dialogues : nullptr;
+}
+
+const std::string* DialogueManager::LineText(uint64_t conversation, size_t line) const {
+  const Dialogues* d = conversation == conversation_ ? current() : nullptr;
+  return d && line < d->dialogue.size() ? &d->dialogue[line].sentences : nullptr;
+}
+
+void DialogueManager::Begin(const Dialogues& dialogues) {
   CameraManager* cameras = CameraManager::Instance();
   if (!cameras)
     LogErrorf("DialogueManager on '{}': no CameraManager to hand the view over", gameObject().path());
   if (cameras)
     if (SceneObject* fp = cameras->FirstPersonCam.get()) fp->SetActive(false);
-  currentDialogue = dialogues;
+  started_ = true;
+  ++conversation_;
+  nextLine_ = 0;
   BlendModeStart = dialogues.BlendModeStart;
   BlendModeEnd = dialogues.BlendModeEnd;
   m_Character = dialogues.Human;
@@ -100,7 +130,6 @@ void DialogueManager::StartDialogue(const Dialogues& dialogues) {
       LogErrorf("DialogueManager on '{}': the conversation has no Human to name", gameObject().path());
     }
   }
-  AllDialogues.assign(dialogues.dialogue.begin(), dialogues.dialogue.end());
   if (cameras)
     if (CameraBrain* brain = cameras->CameraBrain.get()) brain->defaultBlend = BlendModeStart;
   DisplayNextSentence();
@@ -118,17 +147,19 @@ void DialogueManager::Dialoging(bool IsDialoging) {
 }
 
 void DialogueManager::DisplayNextSentence() {
-  if (!currentDialogue) return;  // no conversation was ever started
-  if (AllDialogues.empty()) {
+  if (!started_) return;      // no conversation was ever started
+  const auto keep = copied_;  // the line's events may start another conversation
+  const Dialogues* d = current();
+  if (!d || nextLine_ >= d->dialogue.size()) {
     if (defaultState)
       if (HumanoidBehavior* human = m_Character.get()) human->SetDefaultState();
     EndDialogue();
     return;
   }
   StopAllRoutines();
-  Dialogue line = std::move(AllDialogues.front());
-  AllDialogues.pop_front();
-  StartRoutine(TypeSentence(line.sentences));
+  const size_t index = nextLine_++;
+  const Dialogue& line = d->dialogue[index];
+  StartRoutine(TypeSentence(index));
   if (ActionTrigger* action = line.Actions.get()) action->SetAction();
   line.TriggerEvents.Invoke();
 }
@@ -140,21 +171,26 @@ void DialogueManager::EndDialogue() {
   Dialoging(false);
   if (cameras)
     if (SceneObject* fp = cameras->FirstPersonCam.get()) fp->SetActive(true);
-  if (currentDialogue) currentDialogue->DialogueEndEvent.Invoke();
+  const auto keep = copied_;  // an end handler may start another conversation
+  if (const Dialogues* d = current()) d->DialogueEndEvent.Invoke();
 }
 
-Routine DialogueManager::TypeSentence(std::string sentence) {
+Routine DialogueManager::TypeSentence(size_t line) {
+  const uint64_t conversation = conversation_;
   Text* label = dialogueText.get();
   if (label) label->setText("");
-  std::string shown;
-  shown.reserve(sentence.size());
-  for (size_t i = 0; i < sentence.size();) {
-    auto [bytes, units] = NextCodePoint(sentence, i);
+  // The line is looked up again after every wait: by then its record may be gone.
+  for (size_t i = 0;;) {
+    const std::string* sentence = LineText(conversation, line);
+    if (!sentence || i >= sentence->size()) co_return;
+    auto [bytes, units] = NextCodePoint(*sentence, i);
     // The first half of a surrogate pair has nothing to show yet; it still takes its frame.
-    if (units == 2) co_await NextFrame{};
-    shown.append(sentence, i, bytes);
+    if (units == 2) {
+      co_await NextFrame{};
+      if (!(sentence = LineText(conversation, line))) co_return;
+    }
     i += bytes;
-    if ((label = dialogueText.get())) label->setText(shown);
+    if ((label = dialogueText.get())) label->setText(std::string_view(*sentence).substr(0, i));
     co_await NextFrame{};
   }
 }
@@ -165,7 +201,7 @@ void DialogueTrigger::Start() {
 
 void DialogueTrigger::TriggerDialogue() {
   if (DialogueManager* m = DialogueManager::Instance())
-    m->StartDialogue(dialogues);
+    m->StartDialogue(*this);
   else
     LogErrorf("DialogueTrigger on '{}': no DialogueManager in the scene", gameObject().path());
 }

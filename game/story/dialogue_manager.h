@@ -14,13 +14,13 @@
 #include "platform/core/routine.h"
 #include "platform/ui/text.h"
 
-#include <deque>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace hl {
 
+class DialogueTrigger;
 class UIManager;
 
 // One line of a conversation.
@@ -60,26 +60,40 @@ class DialogueManager : public HubManager<DialogueManager> {
   Ref<Text> nameText;
   Ref<Text> dialogueText;
   Ref<AnimationController> DialogueBoxAnimator;
-  std::deque<Dialogue> AllDialogues;
   bool isDialoging = false;
   Ref<VirtualCamera> Focus;
   Ref<hl::UIManager> UI;
   float filedOfView = 0.0f;
   bool defaultState = false;
   Ref<HumanoidBehavior> m_Character;
-  // Kept after the conversation ends; replaced by the next StartDialogue.
-  std::optional<Dialogues> currentDialogue;
   BlendDefinition BlendModeStart;
   BlendDefinition BlendModeEnd;
 
   void InitOnStart() { Init(); }
 
   void Init();
+  // Plays a copy of the record (for code that builds one).
   void StartDialogue(const Dialogues& dialogues);
+  // Plays the trigger's own record, copying nothing; a trigger destroyed meanwhile ends it.
+  void StartDialogue(DialogueTrigger& trigger);
   void Dialoging(bool IsDialoging);
   void DisplayNextSentence();
   void EndDialogue();
-  Routine TypeSentence(std::string sentence);
+
+ private:
+  void Begin(const Dialogues& dialogues);
+  // The conversation being played: kept after it ends, replaced by the next start.
+  const Dialogues* current() const;
+  // The text of a line of `conversation`, or null once another has started or its record is gone.
+  const std::string* LineText(uint64_t conversation, size_t line) const;
+  Routine TypeSentence(size_t line);
+
+  std::shared_ptr<const Dialogues> copied_;  // a started copy; held by whoever runs its events
+  Ref<DialogueTrigger> trigger_;
+  bool fromTrigger_ = false;
+  bool started_ = false;
+  size_t nextLine_ = 0;
+  uint64_t conversation_ = 0;  // counts starts
 };
 
 class DialogueTrigger : public Behaviour {

@@ -194,5 +194,27 @@ TEST_F(DialogueTest, TriggerHidesItsFocusCameraUntilItStartsItsConversation) {
   EXPECT_THAT(log_.texts(LogLevel::Error), ElementsAre("There is No Focus For Dialogue"));
 }
 
+// A trigger's record is played in place: its end event may start the next conversation, and
+// a trigger destroyed while its line types stops the typing and ends the conversation.
+TEST_F(DialogueTest, TriggerConversationsChainFromTheEndEventAndEndWithTheirTrigger) {
+  auto* first = SceneObject::Create("First")->AddComponent<DialogueTrigger>();
+  auto* second = SceneObject::Create("Second")->AddComponent<DialogueTrigger>();
+  first->dialogues = Record({Line("One", "one")}, "first end");
+  second->dialogues = Record({Line("Two words", "two")}, "second end");
+  first->dialogues.DialogueEndEvent.AddListener([&] { second->TriggerDialogue(); });
+  Frames(1);
+  first->TriggerDialogue();
+  dialogues->DisplayNextSentence();  // past the first's only line: the second opens
+  EXPECT_THAT(events, ElementsAre("one", "first end", "two"));
+  EXPECT_TRUE(dialogues->isDialoging);
+  EXPECT_THAT(Typed(2), ElementsAre("Tw", "Two"));
+
+  Destroy(&second->gameObject());
+  EXPECT_THAT(Typed(2), ElementsAre("Two", "Two")) << "typing stops with its record";
+  dialogues->DisplayNextSentence();
+  EXPECT_FALSE(dialogues->isDialoging);
+  EXPECT_THAT(events, ElementsAre("one", "first end", "two")) << "a gone record has no end event";
+}
+
 }  // namespace
 }  // namespace hl::test
