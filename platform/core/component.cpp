@@ -43,18 +43,7 @@ void Behaviour::SetEnabled(bool on) {
     e.DisableBehaviour(*this);
 }
 
-RoutineHandle Behaviour::StartRoutine(Routine routine) {
-  if (!routine) return {};
-  if (destroyed() || !gameObject().activeInHierarchy()) {
-    LogErrorf("Routine couldn't be started because the scene object '{}' is inactive", name());
-    return {};  // the Routine's destructor frees the frame
-  }
-  return Engine::current().StartRoutine(*this, routine.release());
-}
-
-void Behaviour::StopRoutine(const RoutineHandle& handle) {
-  if (handle && Engine::exists()) Engine::current().StopRoutine(*this, handle);
-}
+// StartRoutine and StopRoutine are in engine.cpp, beside the bookkeeping they inline.
 
 void Behaviour::StopAllRoutines() {
   if (routines_.empty()) return;

@@ -19,18 +19,11 @@ constexpr double kTimeEpsilon = 1e-5;  // float frame times summed in double are
 
 // ---- routine frames ----------------------------------------------------------------------
 
-namespace {
+namespace detail {
 // Frames of a size class are cut from cache-line aligned slabs, so the frames of routines
 // started together lie side by side and a small frame takes one line.
-constexpr size_t kFrameGrain = 64;
-constexpr size_t kFrameClasses = 32;  // pooled up to 2 KiB; larger frames use the heap
-constexpr size_t kSlabBytes = 16 * 1024;
-struct FreeFrame {
-  FreeFrame* next;
-};
-FreeFrame* g_freeFrames[kFrameClasses] = {};
-
-FreeFrame* CutSlab(size_t c) {
+FreeFrame* CutFrameSlab(size_t c) {
+  constexpr size_t kSlabBytes = 16 * 1024;
   const size_t block = c * kFrameGrain, count = std::max<size_t>(1, kSlabBytes / block);
   auto* slab = static_cast<char*>(::operator new (block* count, std::align_val_t{kFrameGrain}));
   FreeFrame* head = nullptr;
@@ -41,24 +34,7 @@ FreeFrame* CutSlab(size_t c) {
   }
   return head;
 }
-}  // namespace
-
-void* RoutinePromise::operator new(size_t size) {
-  const size_t c = (size + kFrameGrain - 1) / kFrameGrain;
-  if (c >= kFrameClasses) return ::operator new(size);
-  FreeFrame* f = g_freeFrames[c];
-  if (!f) f = CutSlab(c);
-  g_freeFrames[c] = f->next;
-  return f;
-}
-
-void RoutinePromise::operator delete(void* frame, size_t size) noexcept {
-  const size_t c = (size + kFrameGrain - 1) / kFrameGrain;
-  if (c >= kFrameClasses) return ::operator delete(frame);
-  auto* f = static_cast<FreeFrame*>(frame);
-  f->next = g_freeFrames[c];
-  g_freeFrames[c] = f;
-}
+}  // namespace detail
 
 std::vector<Engine::SystemFactory>& Engine::SystemFactories() {
   static std::vector<SystemFactory> f;
@@ -337,26 +313,39 @@ void Engine::RunStarts() {
 
 // ---- routines ---------------------------------------------------------------------------
 
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  if (!routine) return {};
+  if (destroyed() || !gameObject().activeInHierarchy()) {
+    LogErrorf("Routine couldn't be started because the scene object '{}' is inactive", name());
+    return {};  // the Routine's destructor frees the frame
+  }
+  return Engine::current().StartRoutine(*this, routine.release());
+}
+
+void Behaviour::StopRoutine(const RoutineHandle& handle) {
+  if (handle && Engine::exists()) Engine::current().StopRoutine(*this, handle);
+}
+
 RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
   const uint64_t id = NextRoutineId();
   p.ownerIndex = static_cast<int32_t>(owner.routines_.size());
   owner.routines_.push_back(h);
   AttachRoutine(h, id, &owner);
-  RoutineHandle handle(id, p.engineIndex);
-  ResumeRoutine(h);
+  const RoutineHandle handle(id, p.engineIndex);
+  p.wait = RoutineWait::Running;
+  h.resume();  // exceptions end in unhandled_exception, then final suspend
+  if (p.wait >= RoutineWait::Frames && !p.stopRequested) [[likely]]
+    FileWatched(h, id);
+  else
+    Refile({h, id});
   return handle;
 }
 
 void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
   if (!RoutineLive(handle.slot(), handle.id())) return;
   const RoutineSlot& slot = routineSlots_[static_cast<size_t>(handle.slot())];
-  if (slot.owner != &owner) return;
-  auto h = slot.handle;
-  if (h.promise().running())
-    h.promise().stopRequested = true;  // freed once it reaches its next wait
-  else
-    FinishRoutine(h);
+  if (slot.owner == &owner) FinishRoutine(slot.handle);  // one running is freed at its next wait
 }
 
 void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id, Behaviour* owner) {
@@ -380,6 +369,12 @@ void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
   auto& list = pending_;
   const WatchEntry e{h, id};
+  p.waitList = kPending;
+  if (list.empty() || list.back().id < id) [[likely]] {
+    p.waitIndex = static_cast<int32_t>(list.size());
+    list.push_back(e);
+    return;
+  }
   list.push_back(e);
   size_t i = list.size() - 1;
   for (; i > 0 && list[i - 1].id > id; --i) {
@@ -387,7 +382,6 @@ void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
     if (list[i].handle) list[i].handle.promise().waitIndex = static_cast<int32_t>(i);
   }
   list[i] = e;
-  p.waitList = kPending;
   p.waitIndex = static_cast<int32_t>(i);
 }
 
@@ -440,18 +434,6 @@ void Engine::File(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   }
 }
 
-void Engine::ResumeRoutine(std::coroutine_handle<RoutinePromise> h) {
-  auto& p = h.promise();
-  p.wait = RoutineWait::Running;
-  h.resume();  // exceptions end in unhandled_exception, then final suspend
-  if (p.wait == RoutineWait::None || p.stopRequested) {
-    p.wait = RoutineWait::None;  // not filed
-    FinishRoutine(h);
-  } else {
-    File(h, routineSlots_[static_cast<size_t>(p.engineIndex)].id);
-  }
-}
-
 void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
   auto& p = h.promise();
   switch (p.wait) {
@@ -465,7 +447,11 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
       ++staleTimers_;
       break;
     default:
-      DropWatched(p);
+      if (p.waitList == kPending && p.waitIndex >= 0 &&
+          static_cast<size_t>(p.waitIndex) + 1 == pending_.size())
+        pending_.pop_back();  // started and stopped in one frame
+      else
+        DropWatched(p);
       break;
   }
   p.wait = RoutineWait::None;
@@ -475,18 +461,18 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
     owner = slot.owner;
     slot = {};
     freeRoutineSlots_.push_back(p.engineIndex);
-    p.engineIndex = -1;
     --routineCount_;
   }
   if (owner && p.ownerIndex >= 0) {
     auto& list = owner->routines_;
     const auto i = static_cast<size_t>(p.ownerIndex);
-    list[i] = list.back();
-    list[i].promise().ownerIndex = static_cast<int32_t>(i);
+    if (i + 1 != list.size()) {
+      list[i] = list.back();
+      list[i].promise().ownerIndex = static_cast<int32_t>(i);
+    }
     list.pop_back();
-    p.ownerIndex = -1;
   }
-  h.destroy();
+  h.destroy();  // the frame goes back to its free list
   if (staleTimers_ > 64 || deadWatched_ > 64 || deadPending_ > 64) PurgeStale();
 }
 

@@ -128,7 +128,6 @@ class Engine {
   RoutineHandle StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h);
   void StopRoutine(Behaviour& owner, const RoutineHandle& handle);
   void AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id, Behaviour* owner);
-  void ResumeRoutine(std::coroutine_handle<RoutinePromise> h);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
   // Whether the routine table's slot still holds the routine with this id.
   bool RoutineLive(int32_t slot, uint64_t id) const {

@@ -118,6 +118,36 @@ struct RoutinePromise::ChildAwaiter {
   void await_resume() const noexcept {}
 };
 
+namespace detail {
+struct FreeFrame {
+  FreeFrame* next;
+};
+inline constexpr size_t kFrameGrain = 64;
+inline constexpr size_t kFrameClasses = 32;  // pooled up to 2 KiB; larger frames use the heap
+inline FreeFrame* g_freeFrames[kFrameClasses] = {};
+FreeFrame* CutFrameSlab(size_t sizeClass);
+}  // namespace detail
+
+inline void* RoutinePromise::operator new(size_t size) {
+  const size_t c = (size + detail::kFrameGrain - 1) / detail::kFrameGrain;
+  if (c >= detail::kFrameClasses) [[unlikely]]
+    return ::operator new(size);
+  detail::FreeFrame* f = detail::g_freeFrames[c];
+  if (!f) [[unlikely]]
+    f = detail::CutFrameSlab(c);
+  detail::g_freeFrames[c] = f->next;
+  return f;
+}
+
+inline void RoutinePromise::operator delete(void* frame, size_t size) noexcept {
+  const size_t c = (size + detail::kFrameGrain - 1) / detail::kFrameGrain;
+  if (c >= detail::kFrameClasses) [[unlikely]]
+    return ::operator delete(frame);
+  auto* f = static_cast<detail::FreeFrame*>(frame);
+  f->next = detail::g_freeFrames[c];
+  detail::g_freeFrames[c] = f;
+}
+
 inline Routine RoutinePromise::get_return_object() {
   return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this));
 }
