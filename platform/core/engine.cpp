@@ -335,6 +335,7 @@ RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<Routi
   const RoutineHandle handle(id, p.engineIndex);
   p.wait = RoutineWait::Running;
   h.resume();  // exceptions end in unhandled_exception, then final suspend
+  if (p.wait == RoutineWait::Running) p.wait = RoutineWait::Frames;
   if (p.wait >= RoutineWait::Frames && !p.stopRequested) [[likely]]
     FileWatched(h, id);
   else
@@ -542,7 +543,10 @@ size_t Engine::RunWatched(size_t i, size_t end, size_t kept) {
     }
     p.wait = RoutineWait::Running;
     e.handle.resume();
-    if (p.wait >= RoutineWait::Frames && !p.stopRequested) [[likely]] {
+    if (p.wait == RoutineWait::Running && !p.stopRequested) [[likely]] {
+      p.wait = RoutineWait::Frames;
+      keep(p, e);
+    } else if (p.wait >= RoutineWait::Frames && !p.stopRequested) {
       keep(p, e);
     } else {
       p.waitIndex = -1;
@@ -570,6 +574,7 @@ void Engine::ResumeDue(const RoutineEntry& t) {
   auto& p = h.promise();
   p.wait = RoutineWait::Running;
   h.resume();
+  if (p.wait == RoutineWait::Running) p.wait = RoutineWait::Frames;
   if (p.wait >= RoutineWait::Frames && !p.stopRequested) {
     p.waitList = kRefiled;
     p.waitIndex = static_cast<int32_t>(refiled_.size());

@@ -16,7 +16,8 @@
 
 namespace hl {
 
-// Running: inside resume(); the wait it reaches next replaces it, and ending sets None.
+// Running: inside resume(); the wait it reaches next replaces it, and ending sets None. Still
+// Running once resume() returns: it waits a frame.
 enum class RoutineWait : uint8_t { None, Running, Seconds, Realtime, Frames, Until, Routine };
 
 // Kept to 32 bytes: with it a routine with few locals fits its frame in one cache line. Its
@@ -188,13 +189,11 @@ struct WaitForSecondsRealtime {
   void await_resume() const noexcept {}
 };
 
-// Resumes in the next frame.
+// Resumes in the next frame. It leaves the wait at Running: the engine takes a routine that
+// suspends so, here or at any awaiter that is not one of these, as waiting one frame.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
-    auto& p = h.promise();
-    p.wait = RoutineWait::Frames;
-  }
+  void await_suspend(std::coroutine_handle<RoutinePromise>) const noexcept {}
   void await_resume() const noexcept {}
 };
 

@@ -181,6 +181,12 @@ class Labels : public Behaviour {
       log.push_back("parent");
     }
   }
+  Routine ForeignWait(std::string label) {  // an awaiter the engine does not know
+    for (int i = 0; i < 100; ++i) {
+      co_await std::suspend_always{};
+      log.push_back(label);
+    }
+  }
   Routine UntilFlag(bool* flag) {
     co_await WaitUntil{[flag] { return *flag; }};
     log.push_back("until");
@@ -256,12 +262,12 @@ TEST_F(RoutineOrderTest, AStoppedRoutineNeverResumesWhateverItWaitsFor) {
   bool flag = false;
   RoutineHandle forever = l->StartRoutine(l->Ticks("forever", 100));
   std::vector<RoutineHandle> stopped = {
-      l->StartRoutine(l->Ticks("frames", 100)),
-      l->StartRoutine(l->After("seconds", 0.1f)),
-      l->StartRoutine(l->UntilFlag(&flag)),
-      l->StartRoutine(l->AwaitOther(forever)),
+      l->StartRoutine(l->Ticks("frames", 100)),   l->StartRoutine(l->After("seconds", 0.1f)),
+      l->StartRoutine(l->UntilFlag(&flag)),       l->StartRoutine(l->AwaitOther(forever)),
+      l->StartRoutine(l->ForeignWait("foreign")),
   };
   Frames(1);
+  EXPECT_EQ(std::count(l->log.begin(), l->log.end(), "foreign"), 1);  // it waited one frame
   for (const RoutineHandle& h : stopped) l->StopRoutine(h);
   flag = true;
   l->StopRoutine(forever);
