@@ -41,7 +41,8 @@ namespace hl {
 class Object;
 class SceneObject;
 
-// The play-time state of one clip of a custom track: one per clip in each player that plays it.
+// The play-time state of one clip of a custom track: one per clip in each player that plays it,
+// made once and kept from one play of the asset to the next.
 class TimelineClipBehaviour {
  public:
   virtual ~TimelineClipBehaviour() = default;
@@ -52,7 +53,7 @@ class TimelineClipBehaviour {
 class TimelineClipAsset {
  public:
   virtual ~TimelineClipAsset() = default;
-  // Called when a player builds the clip for playing.
+  // Called when a player prepares the asset (at load, or its first play).
   virtual std::unique_ptr<TimelineClipBehaviour> CreateBehaviour() const = 0;
 };
 
