@@ -446,12 +446,16 @@ std::filesystem::path Copies(const std::string& scene, int copies) {
     }
   };
   nlohmann::json objects = nlohmann::json::array();
-  for (int k = 0; k < copies; ++k)
+  for (int k = 0; k < copies; ++k) {
+    // Inserted rather than concatenated: GCC 12 warns falsely on "_" + std::to_string(k).
+    std::string tag = std::to_string(k);
+    tag.insert(tag.begin(), '_');
     for (const auto& o : doc["objects"]) {
       nlohmann::json c = o;
-      if (k > 0) suffix(c, "_" + std::to_string(k));
+      if (k > 0) suffix(c, tag);
       objects.push_back(std::move(c));
     }
+  }
   doc["objects"] = std::move(objects);
   auto dir = std::filesystem::temp_directory_path() / "homelife-bench-scenes";
   std::filesystem::create_directories(dir);
