@@ -75,6 +75,10 @@ void AnimationController::Bind() {
   bound_ = controller.shared();
   rebindPending_ = false;
   params_.clear();
+  for (auto L = layers_.rbegin(); L != layers_.rend(); ++L) {
+    for (auto& list : L->scripts) list.clear();
+    spareScripts_.push_back(std::move(L->scripts));
+  }
   layers_.clear();
   warned_.clear();
   deltaPosition_ = glm::vec3(0.0f);
@@ -95,6 +99,10 @@ void AnimationController::Bind() {
     Layer& L = layers_[l];
     L.current.state = src.defaultState;
     L.weight = src.weight;
+    if (!spareScripts_.empty()) {
+      L.scripts = std::move(spareScripts_.back());
+      spareScripts_.pop_back();
+    }
     L.scripts.resize(src.states.size());
     for (size_t s = 0; s < src.states.size(); ++s) {
       for (const StateScriptSpec& spec : src.states[s].scripts) {
@@ -115,6 +123,8 @@ void AnimationController::Bind() {
       }
     }
   }
+  // Room to set these lists aside when a cutscene swaps the asset out.
+  spareScripts_.reserve(spareScripts_.size() + layers_.size());
 }
 
 // ---- diagnostics ----------------------------------------------------------------------------

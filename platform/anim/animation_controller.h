@@ -254,6 +254,8 @@ class AnimationController : public Behaviour {
   static constexpr size_t kLooseRoom = 4;  // taken up front, so setting the usual few allocates nothing
   std::vector<LooseParam> loose_;
   std::vector<Layer> layers_;
+  // Script lists of layers unbound, last layer first: a rebind reuses their room.
+  std::vector<std::vector<std::vector<std::unique_ptr<StateScript>>>> spareScripts_;
   glm::vec3 deltaPosition_{0.0f};
   glm::quat deltaRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   float lastDeltaTime_ = 0.0f;

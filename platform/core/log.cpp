@@ -1,5 +1,6 @@
 #include "platform/core/log.h"
 
+#include <stdio.h>  // flockfile
 #include <algorithm>
 #include <cstdio>
 
@@ -48,13 +49,21 @@ void WriteLog(LogLevel level, std::string_view text) {
   ++g_counts[static_cast<int>(level)];
   for (auto* c : Captures()) c->lines_.push_back({level, std::string(text)});
   if (!g_console) return;
-  // Keep the console one line per message even if a text carries a newline.
-  std::string line(text);
-  std::replace(line.begin(), line.end(), '\n', ' ');
   std::FILE* out = level == LogLevel::Info ? stdout : stderr;
   const char* prefix = level == LogLevel::Info ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
-  std::fprintf(out, "%s%s\n", prefix, line.c_str());
+  // Written in pieces straight to the stream, so a line costs no copy. Keep the console one
+  // line per message even if a text carries a newline.
+  flockfile(out);  // one line at a time, as a single printf would write it
+  std::fputs(prefix, out);
+  for (size_t from = 0; from < text.size();) {
+    const size_t nl = std::min(text.find('\n', from), text.size());
+    std::fwrite(text.data() + from, 1, nl - from, out);
+    if (nl < text.size()) std::fputc(' ', out);
+    from = nl + 1;
+  }
+  std::fputc('\n', out);
   std::fflush(out);
+  funlockfile(out);
 }
 
 void Log(std::string_view text) { WriteLog(LogLevel::Info, text); }

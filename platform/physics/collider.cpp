@@ -7,9 +7,16 @@
 
 namespace hl {
 
+// A collider made at load gets its record now, so switching it on in play allocates nothing.
+Collider::Collider() {
+  if (auto* w = physics_detail::WorldImpl::current()) w->AwaitCollider(*this);
+}
+
 Collider::~Collider() {
-  if (slot_)
-    if (auto* w = physics_detail::WorldImpl::current()) w->RemoveCollider(*this, false);
+  auto* w = physics_detail::WorldImpl::current();
+  if (!w) return;
+  if (slot_) w->RemoveCollider(*this, false);
+  w->ForgetCollider(*this);
 }
 
 void Collider::OnEnable() {

@@ -65,13 +65,14 @@ class Collider : public Behaviour {
   uint64_t fieldVersion() const { return fieldVersion_; }
 
  protected:
-  Collider() = default;
+  Collider();
 
  private:
   friend struct physics_detail::ColliderSlot;
   friend class physics_detail::WorldImpl;
   void FieldChanged();
   physics_detail::ColliderSlot* slot_ = nullptr;
+  bool awaited_ = false;  // the world holds a spare record for it while it is out
   uint64_t fieldVersion_ = 0;
 };
 

@@ -276,9 +276,44 @@ void WorldImpl::RemoveBody(RigidBody& rb) {
   bodiesChanged_ = true;
 }
 
+namespace {
+// Links of a spare record's pose chain: deeper hierarchies than this grow it once.
+constexpr size_t kSpareChainRoom = 16;
+}  // namespace
+
+void WorldImpl::AwaitCollider(Collider& c) {
+  if (c.awaited_) return;
+  c.awaited_ = true;
+  ++awaited_;
+  if (spareColliders_.size() < awaited_) {
+    auto slot = std::make_unique<ColliderSlot>();
+    slot->chain.reserve(kSpareChainRoom);
+    spareColliders_.push_back(std::move(slot));
+  }
+  const size_t room = colliders_.size() + awaited_;
+  if (colliders_.capacity() < room) colliders_.reserve(std::max(room, 2 * colliders_.capacity()));
+}
+
+void WorldImpl::ForgetCollider(Collider& c) {
+  if (!c.awaited_) return;
+  c.awaited_ = false;
+  if (awaited_ > 0) --awaited_;
+  if (spareColliders_.size() > awaited_) spareColliders_.pop_back();
+}
+
 void WorldImpl::AddCollider(Collider& c) {
   if (c.slot_) return;
-  auto slot = std::make_unique<ColliderSlot>();
+  std::unique_ptr<ColliderSlot> slot;
+  if (c.awaited_ && !spareColliders_.empty()) {
+    slot = std::move(spareColliders_.back());
+    spareColliders_.pop_back();
+  } else {
+    slot = std::make_unique<ColliderSlot>();
+  }
+  if (c.awaited_) {
+    c.awaited_ = false;
+    if (awaited_ > 0) --awaited_;
+  }
   slot->collider = &c;
   slot->serial = ++nextSerial_;
   if (dynamic_cast<BoxCollider*>(&c))
@@ -308,12 +343,20 @@ void WorldImpl::CountContact(const Contact& ct, bool added) {
   }
 }
 
-void WorldImpl::EraseColliderSlot(size_t index) {
+void WorldImpl::EraseColliderSlot(size_t index, bool keep) {
+  std::unique_ptr<ColliderSlot> gone = std::move(colliders_[index]);
   if (index + 1 != colliders_.size()) {
     colliders_[index] = std::move(colliders_.back());
     colliders_[index]->index = index;
   }
   colliders_.pop_back();
+  if (!keep) return;
+  // Reset for its next collider; the pose chain keeps its room.
+  Chain chain = std::move(gone->chain);
+  chain.clear();
+  *gone = ColliderSlot();
+  gone->chain = std::move(chain);
+  spareColliders_.push_back(std::move(gone));
 }
 
 void WorldImpl::MarkChanged(ColliderSlot& s) {
@@ -372,7 +415,13 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   SetFollowsMeshFilter(*s, false);
   c.transform().Unwatch();
   c.slot_ = nullptr;
-  EraseColliderSlot(s->index);
+  // Switched off in play, it may come back: its record waits for it.
+  const bool keep = notify && !c.awaited_;
+  if (keep) {
+    c.awaited_ = true;
+    ++awaited_;
+  }
+  EraseColliderSlot(s->index, keep);
 
   // Its contacts end now; exit goes out after the collider has left the world.
   if (!inContacts) return;

@@ -254,6 +254,9 @@ class WorldImpl {
   void AddCollider(Collider& c);
   // `notify` is false when the collider is being torn down and must not be handed out.
   void RemoveCollider(Collider& c, bool notify = true);
+  // A collider that may join later: a spare record (and room in the list) waits for it.
+  void AwaitCollider(Collider& c);
+  void ForgetCollider(Collider& c);
   // Marks the collider for the next sync.
   void MarkChanged(ColliderSlot& s);
 
@@ -292,7 +295,8 @@ class WorldImpl {
   void MarkAll();
   void Unqueue(ColliderSlot& s);
   void SetFollowsMeshFilter(ColliderSlot& s, bool follows);
-  void EraseColliderSlot(size_t index);
+  // Takes the slot out of the list; kept as a spare when `keep`, else freed.
+  void EraseColliderSlot(size_t index, bool keep = false);
   void CountContact(const Contact& ct, bool added);
   void SyncCollider(ColliderSlot& s);
   void SyncBody(BodySlot& b);
@@ -335,7 +339,9 @@ class WorldImpl {
   // order (each knows its index, so one leaves in constant time): syncs go by serial.
   std::vector<std::unique_ptr<BodySlot>> bodies_;
   std::vector<std::unique_ptr<ColliderSlot>> colliders_;
-  std::vector<ColliderSlot*> changed_;        // marked for the next sync
+  std::vector<std::unique_ptr<ColliderSlot>> spareColliders_;  // for awaited colliders
+  size_t awaited_ = 0;                                         // colliders out with a spare waiting
+  std::vector<ColliderSlot*> changed_;                         // marked for the next sync
   std::vector<ColliderSlot*> meshFollowers_;  // mesh colliders whose mesh is the MeshFilter's
   std::unordered_map<const Transform*, BodySlot*> bodyByTransform_;  // lookups only
   uint64_t nextSerial_ = 0;
