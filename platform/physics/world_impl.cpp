@@ -290,8 +290,15 @@ void WorldImpl::AwaitCollider(Collider& c) {
     slot->chain.reserve(kSpareChainRoom);
     spareColliders_.push_back(std::move(slot));
   }
-  const size_t room = colliders_.size() + awaited_;
-  if (colliders_.capacity() < room) colliders_.reserve(std::max(room, 2 * colliders_.capacity()));
+  ReserveColliderRoom();
+}
+
+void WorldImpl::ReserveColliderRoom() {
+  // Every collider known, in or out: switching one on or off then moves a record without growth.
+  const size_t known = colliders_.size() + awaited_;
+  if (colliders_.capacity() < known) colliders_.reserve(std::max(known, 2 * colliders_.capacity()));
+  if (spareColliders_.capacity() < known)
+    spareColliders_.reserve(std::max(known, 2 * spareColliders_.capacity()));
 }
 
 void WorldImpl::ForgetCollider(Collider& c) {
@@ -329,6 +336,7 @@ void WorldImpl::AddCollider(Collider& c) {
   c.slot_ = slot.get();
   slot->index = colliders_.size();
   colliders_.push_back(std::move(slot));
+  ReserveColliderRoom();
   c.transform().Watch();
   MarkChanged(*c.slot_);
 }

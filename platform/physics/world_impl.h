@@ -297,6 +297,7 @@ class WorldImpl {
   void SetFollowsMeshFilter(ColliderSlot& s, bool follows);
   // Takes the slot out of the list; kept as a spare when `keep`, else freed.
   void EraseColliderSlot(size_t index, bool keep = false);
+  void ReserveColliderRoom();
   void CountContact(const Contact& ct, bool added);
   void SyncCollider(ColliderSlot& s);
   void SyncBody(BodySlot& b);
