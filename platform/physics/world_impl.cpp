@@ -138,6 +138,7 @@ WorldImpl::WorldImpl() {
   constexpr size_t kContactRoom = 256;
   contacts_.reserve(kContactRoom);
   found_.reserve(kContactRoom);
+  endedScratch_.reserve(kContactRoom);  // a collider switched off inside triggers
   events_.reserve(2 * kContactRoom);
   for (auto& side : side_) side.reserve(64);
   for (int depth = 0; depth < 4; ++depth) {
