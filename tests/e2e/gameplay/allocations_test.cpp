@@ -1,6 +1,7 @@
 // A steady-state frame of the shipped gameplay scene allocates nothing: this binary counts
 // every heap allocation (tests/testkit/allocation_count.h replaces operator new) while a window of frames
 // runs.
+#include "platform/core/log.h"
 #include "platform/core/paths.h"
 #include "platform/core/transform.h"
 #include "platform/fpc/first_person_controller.h"
@@ -93,6 +94,25 @@ TEST_F(FrameAllocationTest, SixHundredFramesOfTheGameplaySceneAfterWarmUpAllocat
   g_countAllocations = false;
   EXPECT_EQ(g_allocations.load(), 0u) << Where();
   EXPECT_GT(walked, 2.0f) << "the player did not walk";
+}
+
+TEST_F(FrameAllocationTest, TheOpeningCutsceneEndingAfterWarmUpAllocatesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are counted through a replaced operator new, which the sanitizer owns";
+#endif
+  ASSERT_TRUE(SceneManager::Get().LoadScene("GamePlay"));
+  // Two seconds in the cutscene is playing; its end switches on colliders inactive since load,
+  // hands the player's controller asset back and logs "Null Animator".
+  engine().RunFrames(120, 1.0f / 60.0f);
+  // The fixture's capture keeps every line: room for the window's lines, made beforehand.
+  for (int i = 0; i < 64; ++i) Log("-");
+  log_.Clear();
+  g_allocations = 0;
+  hl::test::g_onAllocation = Trace;
+  g_countAllocations = true;
+  engine().RunFrames(600, 1.0f / 60.0f);
+  g_countAllocations = false;
+  EXPECT_EQ(g_allocations.load(), 0u) << Where();
 }
 
 }  // namespace
