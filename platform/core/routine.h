@@ -127,10 +127,11 @@ inline constexpr size_t kFrameGrain = 64;
 inline constexpr size_t kFrameClasses = 32;  // pooled up to 2 KiB; larger frames use the heap
 inline FreeFrame* g_freeFrames[kFrameClasses] = {};
 FreeFrame* CutFrameSlab(size_t sizeClass);
+inline size_t FrameClass(size_t size) { return (size + kFrameGrain - 1) / kFrameGrain; }
 }  // namespace detail
 
 inline void* RoutinePromise::operator new(size_t size) {
-  const size_t c = (size + detail::kFrameGrain - 1) / detail::kFrameGrain;
+  const size_t c = detail::FrameClass(size);
   if (c >= detail::kFrameClasses) [[unlikely]]
     return ::operator new(size);
   detail::FreeFrame* f = detail::g_freeFrames[c];
@@ -141,7 +142,7 @@ inline void* RoutinePromise::operator new(size_t size) {
 }
 
 inline void RoutinePromise::operator delete(void* frame, size_t size) noexcept {
-  const size_t c = (size + detail::kFrameGrain - 1) / detail::kFrameGrain;
+  const size_t c = detail::FrameClass(size);
   if (c >= detail::kFrameClasses) [[unlikely]]
     return ::operator delete(frame);
   auto* f = static_cast<detail::FreeFrame*>(frame);

@@ -282,10 +282,18 @@ namespace {
 constexpr size_t kSpareChainRoom = 16;
 }  // namespace
 
+bool WorldImpl::SetAwaited(Collider& c, bool awaited) {
+  if (c.awaited_ == awaited) return false;
+  c.awaited_ = awaited;
+  if (awaited)
+    ++awaited_;
+  else
+    --awaited_;
+  return true;
+}
+
 void WorldImpl::AwaitCollider(Collider& c) {
-  if (c.awaited_) return;
-  c.awaited_ = true;
-  ++awaited_;
+  if (!SetAwaited(c, true)) return;
   if (spareColliders_.size() < awaited_) {
     auto slot = std::make_unique<ColliderSlot>();
     slot->chain.reserve(kSpareChainRoom);
@@ -303,24 +311,17 @@ void WorldImpl::ReserveColliderRoom() {
 }
 
 void WorldImpl::ForgetCollider(Collider& c) {
-  if (!c.awaited_) return;
-  c.awaited_ = false;
-  if (awaited_ > 0) --awaited_;
-  if (spareColliders_.size() > awaited_) spareColliders_.pop_back();
+  if (SetAwaited(c, false) && spareColliders_.size() > awaited_) spareColliders_.pop_back();
 }
 
 void WorldImpl::AddCollider(Collider& c) {
   if (c.slot_) return;
   std::unique_ptr<ColliderSlot> slot;
-  if (c.awaited_ && !spareColliders_.empty()) {
+  if (SetAwaited(c, false) && !spareColliders_.empty()) {
     slot = std::move(spareColliders_.back());
     spareColliders_.pop_back();
   } else {
     slot = std::make_unique<ColliderSlot>();
-  }
-  if (c.awaited_) {
-    c.awaited_ = false;
-    if (awaited_ > 0) --awaited_;
   }
   slot->collider = &c;
   slot->serial = ++nextSerial_;
@@ -425,12 +426,7 @@ void WorldImpl::RemoveCollider(Collider& c, bool notify) {
   c.transform().Unwatch();
   c.slot_ = nullptr;
   // Switched off in play, it may come back: its record waits for it.
-  const bool keep = notify && !c.awaited_;
-  if (keep) {
-    c.awaited_ = true;
-    ++awaited_;
-  }
-  EraseColliderSlot(s->index, keep);
+  EraseColliderSlot(s->index, notify && SetAwaited(c, true));
 
   // Its contacts end now; exit goes out after the collider has left the world.
   if (!inContacts) return;

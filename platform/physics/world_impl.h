@@ -298,6 +298,8 @@ class WorldImpl {
   // Takes the slot out of the list; kept as a spare when `keep`, else freed.
   void EraseColliderSlot(size_t index, bool keep = false);
   void ReserveColliderRoom();
+  // Counts the collider in or out of those with a spare waiting; false when it already was.
+  bool SetAwaited(Collider& c, bool awaited);
   void CountContact(const Contact& ct, bool added);
   void SyncCollider(ColliderSlot& s);
   void SyncBody(BodySlot& b);
