@@ -81,6 +81,15 @@ class ActionTriggerOf : public Behaviour, public IUpdateOptimizer {
   float positionSetTimer = 0.5f;
   float timer = 0.0f;
 
+  // One that pins joins the tick list while it does: its place there is kept from the start.
+  void Awake() override {
+    bookedTickPlace_ = static_cast<bool>(TeleportPosition);
+    if (bookedTickPlace_) BookTickListPlace();
+  }
+  void OnDestroy() override {
+    if (bookedTickPlace_) UnbookTickListPlace();
+  }
+
   void SetAction() {
     PositionSet = false;
     timer = 0.0f;
@@ -126,6 +135,9 @@ class ActionTriggerOf : public Behaviour, public IUpdateOptimizer {
       RemoveUpdate();
     }
   }
+
+ private:
+  bool bookedTickPlace_ = false;
 };
 
 // The fields and operations both trigger families register.

@@ -1,5 +1,6 @@
 #include "game/core/callback_list.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace hl {
@@ -20,8 +21,20 @@ void CallbackList::MakeRoom() {
   if (running_ == 0 && holes_ > live_ + 64) Compact();
 }
 
+// Room for `slots` slots and the booked participants beyond them. The three lists grow
+// together, doubling, so a compaction never allocates.
+void CallbackList::Grow(size_t slots) {
+  const size_t needed = slots + booked_;
+  if (needed <= slots_.capacity()) return;
+  const size_t capacity = std::max(needed, 2 * slots_.capacity());
+  slots_.reserve(capacity);
+  cold_.reserve(capacity);
+  moved_.reserve(capacity);
+}
+
 void CallbackList::Add(const Callback& c) {
   MakeRoom();
+  Grow(slots_.size() + 1);
   const std::shared_ptr<LifeToken>& token = c.target.lifeToken();
   slots_.push_back(Slot{token.get(), c.invoke});
   cold_.push_back(Cold{token, nullptr, kLive, kNone});
@@ -34,6 +47,7 @@ void CallbackList::Add(Membership& m, Component& target, void (*invoke)(Componen
     m.list_ = this;
   }
   MakeRoom();
+  Grow(slots_.size() + 1);
   const uint32_t previous = m.newest_;
   slots_.push_back(Slot{target.token().get(), invoke});
   cold_.push_back(Cold{nullptr, &m, kLive, previous});

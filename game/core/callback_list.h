@@ -101,6 +101,16 @@ class CallbackList {
     }
     RemoveSlow(m, invoke);
   }
+  // Room for a participant that joins only now and then (an action trigger while it pins),
+  // booked when it binds so that its joining inside a frame never grows the list; the place
+  // is given back when the participant goes.
+  void Book() {
+    ++booked_;
+    Grow(slots_.size());
+  }
+  void Unbook() {
+    if (booked_ > 0) --booked_;
+  }
   void Run();
   size_t size() const { return live_; }
   size_t Count(const Callback& c) const;  // a scan, for tests and tools
@@ -129,15 +139,17 @@ class CallbackList {
   };
 
   void MakeRoom();
+  void Grow(size_t slots);
   void RemoveSlow(Membership& m, void (*invoke)(Component&));
   void Detach(Membership& m);  // the participant is going: its entries become holes
   void Compact();
 
   std::vector<Slot> slots_;
   std::vector<Cold> cold_;
-  std::vector<uint32_t> moved_;  // compaction scratch: old slot -> new slot
+  std::vector<uint32_t> moved_;  // compaction scratch: old slot -> new slot, as large as slots_
   size_t live_ = 0;
   size_t holes_ = 0;
+  size_t booked_ = 0;
   size_t removedInRun_ = 0;  // slots removed while a run was going, not yet compacted
   uint64_t clock_ = 0;       // ticks at every run start and every removal
   int running_ = 0;          // runs in progress (a callback may run the list again)

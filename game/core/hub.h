@@ -25,6 +25,16 @@ void RemoveFromTickList(T* self) {
     gm->m_TickUpdate.Remove(self->tickListEntries, ThunkOf<&T::TickUpdate, T>());
 }
 
+// For participants that join the tick list only now and then: their place, booked from
+// Awake and given back from OnDestroy.
+inline void BookTickListPlace() {
+  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Book();
+}
+
+inline void UnbookTickListPlace() {
+  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Unbook();
+}
+
 template <class T>
 void AddToFixedTickList(T* self) {
   if (GameManager* gm = GameManager::Instance())

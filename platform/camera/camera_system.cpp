@@ -26,19 +26,28 @@ void CameraSystem::RemoveCamera(Camera* c) {
 }
 
 uint64_t CameraSystem::AddVirtualCamera(VirtualCamera* v) {
-  if (std::find(virtualCameras_.begin(), virtualCameras_.end(), v) == virtualCameras_.end())
-    virtualCameras_.push_back(v);
+  if (!v->listed_) {
+    v->listed_ = true;
+    v->previousEnabled_ = nullptr;
+    v->nextEnabled_ = firstVirtualCamera_;
+    if (firstVirtualCamera_) firstVirtualCamera_->previousEnabled_ = v;
+    firstVirtualCamera_ = v;
+  }
   return ++activations_;
 }
 
 void CameraSystem::RemoveVirtualCamera(VirtualCamera* v) {
-  virtualCameras_.erase(std::remove(virtualCameras_.begin(), virtualCameras_.end(), v),
-                        virtualCameras_.end());
+  if (!v->listed_) return;
+  v->listed_ = false;
+  (v->previousEnabled_ ? v->previousEnabled_->nextEnabled_ : firstVirtualCamera_) = v->nextEnabled_;
+  if (v->nextEnabled_) v->nextEnabled_->previousEnabled_ = v->previousEnabled_;
+  v->previousEnabled_ = v->nextEnabled_ = nullptr;
 }
 
+// The list's order does not matter: a tie goes to the camera activated last.
 VirtualCamera* CameraSystem::HighestPriority() const {
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* v : virtualCameras_) {
+  for (VirtualCamera* v = firstVirtualCamera_; v; v = v->nextEnabled_) {
     if (!v->isActiveAndEnabled()) continue;
     if (!best || v->priority > best->priority ||
         (v->priority == best->priority && v->activationOrder() > best->activationOrder()))

@@ -1,6 +1,7 @@
 #pragma once
 // Per-engine bookkeeping of the cameras: the enabled real cameras (for Camera::main()) and
 // the live virtual cameras with the order they were activated in (for the brain's pick).
+// The virtual cameras are linked through themselves, so enabling one never allocates.
 #include "platform/core/engine.h"
 #include "platform/math/math.h"
 
@@ -24,7 +25,6 @@ class CameraSystem final : public EngineSystem {
   // The enabled, active virtual camera of highest priority; on a tie the one activated most
   // recently. Null when there is none.
   VirtualCamera* HighestPriority() const;
-  const std::vector<VirtualCamera*>& virtualCameras() const { return virtualCameras_; }
 
   // Called by the components from OnEnable / OnDisable. Returns the activation number.
   void AddCamera(Camera* c);
@@ -34,7 +34,7 @@ class CameraSystem final : public EngineSystem {
 
  private:
   std::vector<Camera*> cameras_;
-  std::vector<VirtualCamera*> virtualCameras_;
+  VirtualCamera* firstVirtualCamera_ = nullptr;
   uint64_t activations_ = 0;
 };
 

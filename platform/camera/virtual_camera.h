@@ -65,8 +65,13 @@ class VirtualCamera : public Behaviour {
   Quat LookAtRotation(Vec3 from, const Transform& target, Quat fallback) const;
 
  private:
+  friend class CameraSystem;
   CameraPose state_;
   uint64_t activation_ = 0;
+  // Its links in the camera system's list of enabled virtual cameras.
+  VirtualCamera* previousEnabled_ = nullptr;
+  VirtualCamera* nextEnabled_ = nullptr;
+  bool listed_ = false;
   uint64_t updatedFrame_ = 0;
   bool updatedOnce_ = false;
 };
