@@ -27,11 +27,49 @@ float ClipTime(float time, float length, bool loop) {
   return t >= length ? 0.0f : t;  // fmod of a value just under a multiple can round up
 }
 
+namespace {
+
+// sin(t theta) / sin(theta) for x = cos(theta), 0 <= x <= 1, 0 <= t <= 1, by its series in
+// (x - 1), cut after eight terms with the last one scaled to make up for the rest: within 3e-7
+// of the exact weight for turns up to 90 degrees (2e-5 for opposite rotations), with no
+// trigonometry, root or division.
+struct SlerpSeries {
+  float u[8], v[8];  // term i multiplies the one before by (u t^2 - v)(x - 1)
+};
+constexpr SlerpSeries MakeSlerpSeries() {
+  constexpr float kLastTermScale = 1.853f;
+  SlerpSeries s{};
+  for (int i = 1; i <= 8; ++i) {
+    const float m = i == 8 ? kLastTermScale : 1.0f;
+    const float fi = static_cast<float>(i);
+    s.u[i - 1] = m / (fi * (2.0f * fi + 1.0f));
+    s.v[i - 1] = m * fi / (2.0f * fi + 1.0f);
+  }
+  return s;
+}
+constexpr SlerpSeries kSlerpSeries = MakeSlerpSeries();
+// The cosine of half of 90 degrees.
+constexpr float kQuarterTurnHalfAngleCos = 0.70710678f;
+
+inline float SlerpWeight(float t, float y) {
+  const float t2 = t * t;
+  float term = 1.0f, sum = 1.0f;
+  for (int i = 0; i < 8; ++i) {
+    term *= (kSlerpSeries.u[i] * t2 - kSlerpSeries.v[i]) * y;
+    sum += term;
+  }
+  return t * sum;
+}
+
+}  // namespace
+
 glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b0, float t) {
   float d = glm::dot(a, b0);
-  glm::quat b = d < 0.0f ? -b0 : b0;
-  d = std::fabs(d);
-  if (d > 0.9995f) return glm::normalize(a * (1.0f - t) + b * t);  // nearly equal: lerp is exact enough
+  const glm::quat b = d < 0.0f ? -b0 : b0;
+  d = std::min(std::fabs(d), 1.0f);
+  // Turns up to 90 degrees by the series; wider ones, rare between poses, exactly.
+  if (d >= kQuarterTurnHalfAngleCos)
+    return a * SlerpWeight(1.0f - t, d - 1.0f) + b * SlerpWeight(t, d - 1.0f);
   // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta): one sine and cosine
   // of the same angle instead of two sines.
   const float theta = std::acos(d);

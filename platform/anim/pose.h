@@ -41,10 +41,11 @@ struct KeySpan {
 KeySpan FindKeySpan(const std::vector<float>& times, float t, float length, bool loop,
                     uint32_t* cursor = nullptr);
 
-// Shortest-way spherical interpolation, t not clamped (the caller's weights are 0..1).
+// Shortest-way spherical interpolation of unit rotations for 0 <= t <= 1. Rotations up to 90
+// degrees apart take no trigonometry: the weights are within 3e-7 of the exact ones there.
 glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b, float t);
-// The same for 0 <= t <= 1, by a normalised lerp where the rotations are less than 15 degrees
-// apart: it strays at most 0.005 degrees from the spherical path there, for no trigonometry.
+// The same, by a normalised lerp where the rotations are less than 15 degrees apart: it strays
+// at most 0.005 degrees from the spherical path there.
 glm::quat InterpolateRotation(const glm::quat& a, const glm::quat& b, float t);
 
 // Where a bone curve's keys were found last (see FindKeySpan).

@@ -235,11 +235,11 @@ void LookAtIK::LateUpdate() {
       const float limit = std::isfinite(maxAngle) ? maxAngle : 0.0f;
       const glm::vec3 look = LimitDirection(facing, dir, limit);
       const glm::quat fullTurn = FromToRotation(headRotation * glm::vec3(0, 0, 1), look);
-      const glm::quat turn = w < 1.0f ? Slerp(id, fullTurn, w) : fullTurn;
+      const glm::quat turn = w < 1.0f ? InterpolateRotation(id, fullTurn, w) : fullTurn;
       // The neck takes part of the turn and the head the rest.
       glm::quat headParent = baseRotation;
       if (neck) {
-        headParent = glm::normalize(Slerp(id, turn, 0.4f) * neckRotation);
+        headParent = glm::normalize(InterpolateRotation(id, turn, 0.4f) * neckRotation);
         neck->setLocalRotation(glm::conjugate(baseRotation) * headParent);
       }
       head->setLocalRotation(glm::conjugate(headParent) * turn * headRotation);
@@ -374,13 +374,13 @@ void Grounder::LateUpdate() {
       chains[i].endRotation = b.foot->rotation();
     }
     const glm::vec3 p = chains[i].end;
-    RaycastHit hit;
-    if (!Physics::Raycast(p + glm::vec3(0, up, 0), glm::vec3(0, -1, 0), hit, up + down, layers,
-                          QueryTriggerInteraction::Ignore))
+    glm::vec3 ground;
+    if (!Physics::RaycastPoint(p + glm::vec3(0, up, 0), glm::vec3(0, -1, 0), up + down, layers, ground,
+                               QueryTriggerInteraction::Ignore))
       continue;
     grounded_[i] = true;
-    hits_[i] = hit.point;
-    goal[i] = {p.x, p.y + (hit.point.y - base) + footOffset, p.z};
+    hits_[i] = ground;
+    goal[i] = {p.x, p.y + (ground.y - base) + footOffset, p.z};
     lowest = std::min(lowest, goal[i].y - p.y);
   }
   if (hips && lowest < 0.0f) {

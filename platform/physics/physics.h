@@ -58,6 +58,11 @@ class Physics {
   static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = kInfiniteDistance,
                       LayerMask layerMask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  // The nearest hit's point only (left as it was after a miss): naming no objects, it is the
+  // cheaper query for a probe cast every frame.
+  static bool RaycastPoint(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           LayerMask layerMask, glm::vec3& point,
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider the ray passes into, one hit each, nearest first.
   static std::vector<RaycastHit> RaycastAll(
       const glm::vec3& origin, const glm::vec3& direction, float maxDistance = kInfiniteDistance,

@@ -52,13 +52,17 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float
 
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                       LayerMask layerMask, QueryTriggerInteraction triggers) {
-  RaycastHit unused;
-  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, &unused, nullptr);
+  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, nullptr, nullptr);
 }
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerMask layerMask,
                       QueryTriggerInteraction triggers) {
   return World().Raycast(ray.origin, ray.direction, maxDistance, layerMask, triggers, &hit, nullptr);
+}
+
+bool Physics::RaycastPoint(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           LayerMask layerMask, glm::vec3& point, QueryTriggerInteraction triggers) {
+  return World().Raycast(origin, direction, maxDistance, layerMask, triggers, nullptr, nullptr, &point);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const glm::vec3& origin, const glm::vec3& direction,

@@ -267,7 +267,8 @@ class WorldImpl {
   void SceneUnloading(Scene& scene);
 
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, LayerMask mask,
-               QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all);
+               QueryTriggerInteraction triggers, RaycastHit* closest, std::vector<RaycastHit>* all,
+               glm::vec3* point = nullptr);
 
   glm::vec3 gravity() const { return gravity_; }
   void setGravity(const glm::vec3& g);

@@ -103,7 +103,7 @@ bool WorldImpl::RayTestCollider(const ColliderSlot& s, const glm::vec3& o, const
 
 bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                         LayerMask mask, QueryTriggerInteraction triggers, RaycastHit* closest,
-                        std::vector<RaycastHit>* all) {
+                        std::vector<RaycastHit>* all, glm::vec3* point) {
   if (closest) *closest = RaycastHit{};
   if (all) all->clear();
   if (!IsFinite(origin) || !IsFinite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f)
@@ -184,6 +184,7 @@ bool WorldImpl::Raycast(const glm::vec3& origin, const glm::vec3& direction, flo
   }
   if (!best.slot) return false;
   if (closest) fill(best, *closest);
+  if (point) *point = origin + d * best.t;
   return true;
 }
 
