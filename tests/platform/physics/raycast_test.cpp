@@ -159,6 +159,11 @@ TEST_F(PhysicsTest, RayShapesGiveExactEntryPointsAndSkipTheirInside) {
     RaycastHit hit;
     bool got = Physics::Raycast(c.origin, c.dir, hit, 50.0f);
     ASSERT_EQ(got, c.hits) << c.what;
+    // The point-only query finds the same point, and leaves its output alone on a miss.
+    glm::vec3 point(7.0f);
+    EXPECT_EQ(Physics::RaycastPoint(c.origin, c.dir, 50.0f, Physics::kDefaultRaycastLayers, point), got)
+        << c.what;
+    EXPECT_EQ(point, got ? hit.point : glm::vec3(7.0f)) << c.what;
     if (!got) continue;
     EXPECT_NEAR(hit.distance, c.distance, 2e-5f) << c.what;
     EXPECT_NEAR(glm::length(hit.point - (c.origin + c.dir * c.distance)), 0.0f, 5e-5f) << c.what;
