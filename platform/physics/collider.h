@@ -10,6 +10,7 @@
 // collider, so the next physics step or ray cast brings it up to date and leaves the others.
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
+#include "platform/physics/physics_field.h"
 
 #include <glm/glm.hpp>
 
@@ -31,26 +32,9 @@ class WorldImpl;
 
 class Collider : public Behaviour {
  public:
-  // A setting of a collider: reads as a const T, and an assignment tells the physics world.
+  // A setting of a collider: assigning it marks the collider for the next sync.
   template <class T>
-  class Field {
-   public:
-    Field(Collider* owner, T value) : value_(std::move(value)), owner_(owner) {}
-    Field(const Field&) = delete;
-    Field& operator=(const Field& other) { return *this = other.value_; }
-    Field& operator=(T value) {
-      value_ = std::move(value);
-      owner_->FieldChanged();
-      return *this;
-    }
-    operator const T&() const { return value_; }
-    const T& get() const { return value_; }
-    const T* operator->() const { return &value_; }
-
-   private:
-    T value_;
-    Collider* owner_;
-  };
+  using Field = PhysicsField<T, Collider>;
 
   Field<bool> isTrigger{this, false};
   Field<glm::vec3> center{this, glm::vec3(0.0f)};
@@ -70,6 +54,8 @@ class Collider : public Behaviour {
  private:
   friend struct physics_detail::ColliderSlot;
   friend class physics_detail::WorldImpl;
+  template <class, class>
+  friend class PhysicsField;
   void FieldChanged();
   physics_detail::ColliderSlot* slot_ = nullptr;
   bool awaited_ = false;  // the world holds a spare record for it while it is out
@@ -126,18 +112,6 @@ class MeshCollider : public Collider {
   using DefaultMeshSource = std::string_view (*)(const MeshCollider&);
   static void SetDefaultMeshSource(DefaultMeshSource source);
   std::string_view DefaultMesh() const;
-};
-
-// Scene data reads and writes a collider field as its value; reading one marks the collider.
-template <class T>
-struct FieldCodec<Collider::Field<T>> {
-  static Json Schema() { return FieldCodec<T>::Schema(); }
-  static void Read(const Json& j, Collider::Field<T>& out, FieldContext& ctx) {
-    T value = out.get();
-    FieldCodec<T>::Read(j, value, ctx);
-    out = std::move(value);
-  }
-  static Json Write(const Collider::Field<T>& f) { return FieldCodec<T>::Write(f.get()); }
 };
 
 }  // namespace hl

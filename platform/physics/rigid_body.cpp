@@ -109,6 +109,11 @@ RigidBody::~RigidBody() {
     if (auto* w = physics_detail::WorldImpl::current()) w->RemoveBody(*this);
 }
 
+void RigidBody::FieldChanged() {
+  if (slot_)
+    if (auto* w = physics_detail::WorldImpl::current()) w->MarkBody(*slot_);
+}
+
 void RigidBody::OnEnable() {
   if (auto* w = physics_detail::WorldImpl::current()) w->AddBody(*this);
 }

@@ -3,11 +3,13 @@
 // physics simulation. Kinematic bodies are moved by their transform (or MovePosition) and push
 // dynamic ones without being pushed back.
 //
-// The public fields are read at each physics step (and before ray casts), so they may be set
-// at any time. The body's pose is its transform's world position and rotation; its centre of
-// mass is the volume-weighted centre of its solid colliders.
+// The public fields may be set at any time: the next physics step (or ray cast) applies them.
+// Assigning mass, useGravity, isKinematic or constraints marks the body for that sync, which
+// leaves the bodies nobody touched. The body's pose is its transform's world position and rotation; its
+// centre of mass is the volume-weighted centre of its solid colliders.
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
+#include "platform/physics/physics_field.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -77,12 +79,15 @@ struct EnumNames<ForceMode> {
 
 class RigidBody : public Behaviour {
  public:
-  float mass = 1.0f;          // kilograms, above 0
-  float drag = 0.0f;          // linear damping per second: v *= 1 / (1 + drag * dt) each step
-  float angularDrag = 0.05f;  // the same for the angular velocity
-  bool useGravity = true;
-  bool isKinematic = false;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  template <class T>
+  using Field = PhysicsField<T, RigidBody>;
+
+  Field<float> mass{this, 1.0f};  // kilograms, above 0
+  float drag = 0.0f;              // linear damping per second: v *= 1 / (1 + drag * dt) each step
+  float angularDrag = 0.05f;      // the same for the angular velocity
+  Field<bool> useGravity{this, true};
+  Field<bool> isKinematic{this, false};
+  Field<RigidbodyConstraints> constraints{this, RigidbodyConstraints::None};
 
   ~RigidBody() override;
   void OnEnable() override;
@@ -118,6 +123,9 @@ class RigidBody : public Behaviour {
  private:
   friend struct physics_detail::BodySlot;
   friend class physics_detail::WorldImpl;
+  template <class, class>
+  friend class PhysicsField;
+  void FieldChanged();
   physics_detail::BodySlot* slot_ = nullptr;
   // Kept while the body is out of the world (before its first step, or disabled).
   glm::vec3 pendingVelocity_{0.0f};

@@ -201,7 +201,7 @@ void WorldImpl::RecreateWorld() {
   for (auto& b : bodies_) {
     if (b->inWorld) world_->removeRigidBody(b->body.get());
     b->inWorld = false;
-    b->dirty = true;
+    MarkRebuild(*b);
   }
   for (auto& s : colliders_) {
     if (s->object) world_->removeCollisionObject(s->object.get());
@@ -248,8 +248,13 @@ void WorldImpl::AddBody(RigidBody& rb) {
   b.body->setAngularFactor(AngularFactor(b.constraints));
   rb.slot_ = &b;
   bodyByTransform_[t] = &b;
+  b.index = bodies_.size();
   bodies_.push_back(std::move(slot));
+  // Room for every body to be marked at once, so marking in a frame never grows the list.
+  if (changedBodies_.capacity() < bodies_.capacity()) changedBodies_.reserve(bodies_.capacity());
   bodiesChanged_ = true;
+  rb.transform().Watch();
+  MarkBody(b);
   MarkSubtree(*t);  // only colliders at or below it can become its parts
 }
 
@@ -271,10 +276,25 @@ void WorldImpl::RemoveBody(RigidBody& rb) {
   }
   auto it = bodyByTransform_.find(&rb.transform());
   if (it != bodyByTransform_.end() && it->second == b) bodyByTransform_.erase(it);
+  UnqueueBody(*b);
+  rb.transform().Unwatch();
   rb.slot_ = nullptr;
   rb.pendingVelocity_ = rb.pendingAngularVelocity_ = glm::vec3(0.0f);
-  bodies_.erase(std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; }));
+  const size_t index = b->index;
+  if (index + 1 != bodies_.size()) {
+    bodies_[index] = std::move(bodies_.back());
+    bodies_[index]->index = index;
+    bodiesInOrder_ = false;
+  }
+  bodies_.pop_back();  // frees *b
   bodiesChanged_ = true;
+}
+
+void WorldImpl::SortBodies() {
+  if (bodiesInOrder_) return;
+  std::sort(bodies_.begin(), bodies_.end(), [](auto& x, auto& y) { return x->serial < y->serial; });
+  for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->index = i;
+  bodiesInOrder_ = true;
 }
 
 namespace {
@@ -385,13 +405,39 @@ void WorldImpl::Unqueue(ColliderSlot& s) {
   s.queued = false;
 }
 
+void WorldImpl::MarkBody(BodySlot& b) {
+  if (b.queued) return;
+  b.queued = true;
+  b.queueIndex = changedBodies_.size();
+  changedBodies_.push_back(&b);
+}
+
+void WorldImpl::UnqueueBody(BodySlot& b) {
+  if (!b.queued) return;
+  BodySlot* last = changedBodies_.back();
+  changedBodies_[b.queueIndex] = last;
+  last->queueIndex = b.queueIndex;
+  changedBodies_.pop_back();
+  b.queued = false;
+}
+
+void WorldImpl::MarkRebuild(BodySlot& b) {
+  b.dirty = true;
+  MarkBody(b);
+}
+
 void WorldImpl::MarkAll() {
   for (auto& s : colliders_) MarkChanged(*s);
 }
 
 void WorldImpl::TransformChanged(const Transform& t) {
-  for (auto& c : t.gameObject().components())
-    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->slot_) MarkChanged(*col->slot_);
+  for (auto& c : t.gameObject().components()) {
+    if (auto* col = dynamic_cast<Collider*>(c.get())) {
+      if (col->slot_) MarkChanged(*col->slot_);
+    } else if (auto* rb = dynamic_cast<RigidBody*>(c.get()); rb && rb->slot_) {
+      MarkBody(*rb->slot_);
+    }
+  }
 }
 
 void WorldImpl::MarkSubtree(const Transform& t) {
@@ -505,14 +551,14 @@ BodySlot* WorldImpl::FindOwner(const Transform& t) const {
 void WorldImpl::Sync() {
   if (matrixChanged_) {
     for (auto& s : colliders_) Unplace(*s);
-    for (auto& b : bodies_) b->dirty = true;
+    for (auto& b : bodies_) MarkRebuild(*b);
     matrixChanged_ = false;
     MarkAll();
   }
   for (ColliderSlot* s : meshFollowers_)
     if (static_cast<const MeshCollider&>(*s->collider).DefaultMesh() != s->params.meshName) MarkChanged(*s);
   // A body turning kinematic or dynamic changes what a mesh on it may be.
-  for (auto& b : bodies_)
+  for (BodySlot* b : changedBodies_)
     if (b->rb->isKinematic != b->kinematic)
       for (ColliderSlot* p : b->parts) MarkChanged(*p);
   // In the order they were enabled, as a full pass would go: Bullet then replays exactly.
@@ -527,7 +573,17 @@ void WorldImpl::Sync() {
   }
   changed_.clear();
   bodiesChanged_ = false;
-  for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
+  if (changedBodies_.size() > 1) {
+    std::sort(changedBodies_.begin(), changedBodies_.end(),
+              [](auto* x, auto* y) { return x->serial < y->serial; });
+    for (size_t i = 0; i < changedBodies_.size(); ++i) changedBodies_[i]->queueIndex = i;
+  }
+  for (size_t i = 0; i < changedBodies_.size(); ++i) {
+    BodySlot& b = *changedBodies_[i];
+    b.queued = false;
+    SyncBody(b);
+  }
+  changedBodies_.clear();
 }
 
 // Fills every member, so a kept `p` is reused without allocating.
@@ -592,7 +648,7 @@ void WorldImpl::SyncCollider(ColliderSlot& s) {
           k == s.ownerLink && k <= s.chain.size() &&
           std::equal(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(k), s.chain.begin()) &&
           ownerT->lossyScale() == s.ownerScale;
-      if (!same) s.owner->dirty = true;
+      if (!same) MarkRebuild(*s.owner);
     } else {
       poseChanged = true;
     }
@@ -638,7 +694,7 @@ void WorldImpl::Unplace(ColliderSlot& s) {
     b.body->setCollisionShape(b.empty.get());
     b.compound.reset();
     for (ColliderSlot* part : b.parts) part->childIndex = -1;
-    b.dirty = true;
+    MarkRebuild(b);
   }
 }
 
@@ -664,7 +720,7 @@ void WorldImpl::Place(ColliderSlot& s) {
     auto& list = s.trigger ? s.owner->triggers : s.owner->parts;
     list.push_back(&s);
     if (!s.trigger) {
-      s.owner->dirty = true;  // the rebuild adds it to the compound
+      MarkRebuild(*s.owner);  // the rebuild adds it to the compound
       return;
     }
   }
@@ -765,7 +821,10 @@ void WorldImpl::SyncBody(BodySlot& b) {
     return;
   }
   const Transform& t = b.rb->transform();
-  if (ChainMatches(t, b.chain)) return;
+  if (ChainMatches(t, b.chain)) {
+    (void)t.position();  // a pose left stale would not tell the watcher of its next change
+    return;
+  }
   ReadChain(t, b.chain);
   glm::vec3 p = t.position();
   glm::quat r = t.rotation();

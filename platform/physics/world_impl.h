@@ -11,7 +11,9 @@
 // Sync() visits only the colliders marked since the last one: enabled, a field assigned, their
 // transform (or one above it) moved, their layer changed, a body added above them or removed
 // from them; and, each time, mesh colliders that take their mesh from the object's MeshFilter.
-// Bodies, being few, are all visited.
+// Bodies likewise: enabled, a setting assigned, their transform moved (by code, or by the
+// step's write-back of an awake body) or their compound to rebuild. A sleeping body that
+// nobody touches is not visited.
 //
 // Change detection: each slot keeps the chain of (transform, version) from its transform to the
 // root as last seen. A matching chain means an unchanged world pose without any arithmetic;
@@ -148,6 +150,10 @@ struct ColliderSlot {
 struct BodySlot {
   RigidBody* rb = nullptr;
   uint64_t serial = 0;
+  size_t index = 0;  // in the world's body list
+  // Marked for the next sync: the position in the world's list of marked bodies.
+  bool queued = false;
+  size_t queueIndex = 0;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
@@ -259,6 +265,8 @@ class WorldImpl {
   void ForgetCollider(Collider& c);
   // Marks the collider for the next sync.
   void MarkChanged(ColliderSlot& s);
+  // Marks the body for the next sync.
+  void MarkBody(BodySlot& b);
 
   void Sync();
   void Step(float dt);
@@ -295,6 +303,11 @@ class WorldImpl {
   void MarkSubtree(const Transform& t);
   void MarkAll();
   void Unqueue(ColliderSlot& s);
+  void UnqueueBody(BodySlot& b);
+  // The body's compound is rebuilt at the next sync.
+  void MarkRebuild(BodySlot& b);
+  // Back in the order the bodies were enabled, after removals have moved some.
+  void SortBodies();
   void SetFollowsMeshFilter(ColliderSlot& s, bool follows);
   // Takes the slot out of the list; kept as a spare when `keep`, else freed.
   void EraseColliderSlot(size_t index, bool keep = false);
@@ -339,13 +352,17 @@ class WorldImpl {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
-  // Bodies in the order they were enabled; a slot's serial never repeats. Colliders in no
-  // order (each knows its index, so one leaves in constant time): syncs go by serial.
+  // Bodies in the order they were enabled (the step writes a parent body back before the
+  // bodies under it) once SortBodies() has run: a removal brings the last one into the gap, so
+  // it takes constant time. Colliders in no order. Each knows its index; a slot's serial never
+  // repeats, and syncs go by serial.
   std::vector<std::unique_ptr<BodySlot>> bodies_;
+  bool bodiesInOrder_ = true;
   std::vector<std::unique_ptr<ColliderSlot>> colliders_;
   std::vector<std::unique_ptr<ColliderSlot>> spareColliders_;  // for awaited colliders
   size_t awaited_ = 0;                                         // colliders out with a spare waiting
   std::vector<ColliderSlot*> changed_;                         // marked for the next sync
+  std::vector<BodySlot*> changedBodies_;                       // marked for the next sync
   std::vector<ColliderSlot*> meshFollowers_;  // mesh colliders whose mesh is the MeshFilter's
   std::unordered_map<const Transform*, BodySlot*> bodyByTransform_;  // lookups only
   uint64_t nextSerial_ = 0;

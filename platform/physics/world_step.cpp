@@ -44,6 +44,7 @@ SceneObject* WorldImpl::BodyObjectOf(const Collider* c) {
 void WorldImpl::Step(float dt) {
   if (!(dt > 0.0f)) return;
   Sync();
+  SortBodies();
   for (auto& b : bodies_) ApplyInput(*b, dt);
   // One step of exactly dt: no sub-steps, no interpolation.
   world_->stepSimulation(dt, 0, dt);

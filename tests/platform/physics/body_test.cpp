@@ -299,6 +299,42 @@ TEST_F(PhysicsTest, BodiesLeaveTheWorldWithTheirComponentsAndScenes) {
   EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
 }
 
+// A body under another is written back after it, so it falls with it, also once an earlier
+// body has left and the world's list was reordered.
+TEST_F(PhysicsTest, BodyUnderABodyFallsWithItAfterAnEarlierBodyLeaves) {
+  SceneObject* first = DynamicBox("First", {10, 5, 0});
+  SceneObject* outer = DynamicBox("Outer", {0, 5, 0});
+  SceneObject* inner = DynamicBox("Inner", {0, 5, 3});
+  inner->transform().SetParent(&outer->transform());
+  Steps(1);
+  Destroy(first);
+  Steps(10);
+  EXPECT_LT(outer->transform().position().y, 4.9f);
+  EXPECT_NEAR(inner->transform().position().y, outer->transform().position().y, 1e-4f);
+}
+
+// A body that fell asleep is still moved by code: through its own transform or one above it.
+TEST_F(PhysicsTest, SleepingBodyIsTeleportedWhenItOrAParentMoves) {
+  Floor();
+  SceneObject* shelf = Object("Shelf", {0, 0, 0});
+  SceneObject* box = DynamicBox("Box", {0, 0.5f, 0});
+  box->transform().SetParent(&shelf->transform());
+  auto* rb = box->GetComponent<RigidBody>();
+  Steps(300);
+  ASSERT_TRUE(rb->IsSleeping());
+  RaycastHit hit;
+  shelf->transform().setPosition({4, 0, 0});
+  ASSERT_TRUE(Physics::Raycast({4, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.rigidbody.get(), rb);
+  Steps(1);
+  EXPECT_NEAR(box->transform().position().x, 4.0f, 0.01f);
+  box->transform().setPosition({-4, 0.5f, 0});
+  Steps(1);
+  ASSERT_TRUE(Physics::Raycast({-4, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.rigidbody.get(), rb);
+  EXPECT_NEAR(box->transform().position().x, -4.0f, 0.01f);
+}
+
 // Bit-exact state of every body, folded into one number.
 class StateHash {
  public:
