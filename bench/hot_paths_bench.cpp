@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -548,6 +549,25 @@ double DestroyScene(int n) {
   });
 }
 
+// Kinematic boxes on a grid, apart from each other: every object has a rigid body and a
+// collider the physics world lets go of.
+double DestroyBodies(int n) {
+  Engine engine(Options());
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  for (int i = 0; i < n; ++i) {
+    auto* o = SceneObject::Create("body");
+    o->transform().setPosition(
+        {3.0f * static_cast<float>(i % side), 0.0f, 3.0f * static_cast<float>(i / side)});
+    o->AddComponent<RigidBody>()->isKinematic = true;
+    o->AddComponent<BoxCollider>();
+  }
+  engine.Frame(0.02f);
+  return Measure([&] {
+    engine.ReplaceActiveScene(std::make_unique<Scene>("Empty"));
+    engine.Frame(0.02f);
+  });
+}
+
 void Scaling(const char* what, double (*run)(int), std::vector<int> sizes, double goal) {
   std::vector<double> ms;
   for (int n : sizes) {
@@ -605,6 +625,7 @@ int main(int argc, char** argv) {
          std::vector<int> s =
              g_quick ? std::vector<int>{4000, 8000, 16000} : std::vector<int>{4000, 16000, 40000};
          Scaling("destroying a scene", DestroyScene, s, 12.0);
+         Scaling("destroying a scene of rigid bodies", DestroyBodies, s, 12.0);
        }},
   };
   for (const Row& row : rows)
