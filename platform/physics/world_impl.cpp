@@ -172,7 +172,10 @@ WorldImpl::~WorldImpl() {
 }
 
 void WorldImpl::CreateWorld() {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Kept across worlds: its pools take a millisecond to lay out, and they hold nothing once
+  // every object has left (the replay test pins that a world made after one with contacts
+  // still repeats exactly).
+  if (!config_) config_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   dispatcher_->setNearCallback(NearCallback);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
@@ -192,7 +195,6 @@ void WorldImpl::DestroyWorld() {
   broadphase_.reset();
   filter_.reset();
   dispatcher_.reset();
-  config_.reset();
 }
 
 // A fresh Bullet world replays exactly; one that held other objects before does not (its
