@@ -46,6 +46,8 @@ Engine::ServiceMakers& Engine::Services() {
   return m;
 }
 
+uint64_t Engine::systemsEpoch_ = 0;
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (instance_) throw std::logic_error("only one Engine may exist at a time");
 #if defined(__GLIBC__)
@@ -67,7 +69,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   app_ = services.application(*this);
   auto factories = SystemFactories();
   std::stable_sort(factories.begin(), factories.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  for (auto& f : factories) systems_.push_back(f.make(*this));
+  for (auto& f : factories) {
+    systems_.push_back(f.make(*this));
+    ++systemsEpoch_;
+  }
 }
 
 Engine::~Engine() {
@@ -77,6 +82,11 @@ Engine::~Engine() {
   FreeDestroyed();
   active_.reset();
   persistent_.reset();
+  for (auto& s : systems_) {  // a system going may still ask for the others
+    ++systemsEpoch_;
+    s.reset();
+  }
+  ++systemsEpoch_;
   systems_.clear();
   settings_.reset();
   app_.reset();

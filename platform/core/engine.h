@@ -100,11 +100,18 @@ class Engine {
   Application& application() { return *app_; }
   const EngineOptions& options() const { return options_; }
 
+  // Found once per engine: the search casts to every system, and a renderer asks on each enable.
   template <class T>
   T* system() const {
-    for (auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+    static uint64_t seen = 0;
+    static T* found = nullptr;
+    if (seen != systemsEpoch_) {
+      found = nullptr;
+      for (auto& s : systems_)
+        if ((found = dynamic_cast<T*>(s.get()))) break;
+      seen = systemsEpoch_;
+    }
+    return found;
   }
   const std::vector<std::unique_ptr<EngineSystem>>& systems() const { return systems_; }
 
@@ -260,6 +267,7 @@ class Engine {
   std::vector<std::unique_ptr<Scene>> dyingScenes_;
   size_t wakeStep_ = 0;  // objects woken per frame while a replacing scene wakes; 0: none is
   static inline uint64_t findEpoch_ = 0;
+  static uint64_t systemsEpoch_;  // moves whenever the list of systems changes
 };
 
 template <class F>
