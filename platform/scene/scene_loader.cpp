@@ -11,13 +11,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <new>
 #include <sstream>
-#include <unordered_map>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
 
 namespace hl {
 namespace {
@@ -104,6 +110,98 @@ std::string RefusedObjectKeyMessage(std::string_view key) {
 bool Accumulates(std::string_view key) {
   return key == "transform" || key == "components" || key == "children";
 }
+
+// Full ids and what they name, in the order added. Its slots are zeroed memory whose pages
+// are first touched when an id lands on them, so sizing it for a large scene up front costs
+// nothing then (an unordered_map zeroes all its buckets when reserved: milliseconds of page
+// faults in one slice).
+template <class T>
+class IdTable {
+ public:
+  struct Entry {
+    std::string key;
+    T value;
+    size_t hash;
+  };
+
+  IdTable() = default;
+  ~IdTable() { FreeSlots(slots_, capacity_); }
+  IdTable(const IdTable&) = delete;
+  IdTable& operator=(const IdTable&) = delete;
+
+  void reserve(size_t n) {
+    if (2 * n > capacity_) Rehash(std::bit_ceil(std::max<size_t>(2 * n, 16)));
+  }
+  // The value of `key`, made from `value` if the key is new; false when it was there.
+  std::pair<T*, bool> emplace(std::string key, T value) {
+    if (2 * (entries_.size() + 1) > capacity_) Rehash(std::max<size_t>(2 * capacity_, 16));
+    const size_t h = std::hash<std::string_view>{}(key);
+    Slot* s = Probe(key, h);
+    if (s->entry) return {&entries_[s->entry - 1].value, false};
+    entries_.push_back({std::move(key), std::move(value), h});
+    *s = {static_cast<uint32_t>(h), static_cast<uint32_t>(entries_.size())};
+    return {&entries_.back().value, true};
+  }
+  T* find(std::string_view key) {
+    if (entries_.empty()) return nullptr;
+    Slot* s = Probe(key, std::hash<std::string_view>{}(key));
+    return s->entry ? &entries_[s->entry - 1].value : nullptr;
+  }
+  size_t size() const { return entries_.size(); }
+  const std::deque<Entry>& entries() const { return entries_; }
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;  // 0: empty; else the entry's index + 1
+  };
+
+  // The slot holding `key`, or the empty one where it would go.
+  Slot* Probe(std::string_view key, size_t h) {
+    for (size_t i = h & (capacity_ - 1);; i = (i + 1) & (capacity_ - 1)) {
+      Slot& s = slots_[i];
+      if (!s.entry || (s.hash == static_cast<uint32_t>(h) && entries_[s.entry - 1].key == key)) return &s;
+    }
+  }
+  void Rehash(size_t capacity) {
+    FreeSlots(slots_, capacity_);
+    slots_ = ZeroedSlots(capacity);
+    capacity_ = capacity;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+      size_t i = entries_[e].hash & (capacity_ - 1);
+      while (slots_[i].entry) i = (i + 1) & (capacity_ - 1);
+      slots_[i] = {static_cast<uint32_t>(entries_[e].hash), static_cast<uint32_t>(e + 1)};
+    }
+  }
+  // Large tables straight from the system, which hands pages over zeroed and untouched.
+  static constexpr size_t kMappedBytes = size_t{1} << 20;
+  static Slot* ZeroedSlots(size_t n) {
+#if defined(__unix__) || defined(__APPLE__)
+    if (n * sizeof(Slot) >= kMappedBytes) {
+      void* p = mmap(nullptr, n * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      return static_cast<Slot*>(p);
+    }
+#endif
+    void* p = std::calloc(n, sizeof(Slot));
+    if (!p) throw std::bad_alloc();
+    return static_cast<Slot*>(p);
+  }
+  static void FreeSlots(Slot* slots, size_t n) {
+    if (!slots) return;
+#if defined(__unix__) || defined(__APPLE__)
+    if (n * sizeof(Slot) >= kMappedBytes) {
+      munmap(slots, n * sizeof(Slot));
+      return;
+    }
+#endif
+    std::free(slots);
+  }
+
+  Slot* slots_ = nullptr;
+  size_t capacity_ = 0;  // a power of two, at least twice the entries
+  std::deque<Entry> entries_;
+};
 
 class SceneBuilder : public FieldContext {
  public:
@@ -289,9 +387,9 @@ class SceneBuilder : public FieldContext {
   // the outermost (the scene's own) wins. Overrides of `fixed` keys are kept aside, refused.
   void ApplyOverrides(std::vector<Member>& members, const std::string& fullId,
                       const std::vector<std::string_view>& fixed) {
-    auto it = overrides_.find(fullId);
-    if (it == overrides_.end()) return;
-    for (auto p = it->second.rbegin(); p != it->second.rend(); ++p) {
+    const std::vector<size_t>* patches = overrides_.find(fullId);
+    if (!patches) return;
+    for (auto p = patches->rbegin(); p != patches->rend(); ++p) {
       Patch& patch = patches_[*p];
       patch.used = true;
       for (auto m = patch.value->begin(); m != patch.value->end(); ++m) {
@@ -537,7 +635,7 @@ class SceneBuilder : public FieldContext {
             Error(ExpectedMessage("the overridden keys and fields (an object)", *it));
             continue;
           }
-          overrides_[scope + it.key()].push_back(patches_.size());
+          overrides_.emplace(scope + it.key(), {}).first->push_back(patches_.size());
           patches_.push_back({&it.value(), src_, path_, false});
         }
       }
@@ -560,9 +658,9 @@ class SceneBuilder : public FieldContext {
       At at(*this, p.src, p.path);
       const std::string local = p.path.back();
       std::vector<std::string_view> ids;
-      for (auto& [full, t] : ids_)
-        if (full.size() > scope.size() && full.compare(0, scope.size(), scope) == 0)
-          ids.push_back(std::string_view(full).substr(scope.size()));
+      for (const auto& e : ids_.entries())
+        if (e.key.size() > scope.size() && e.key.compare(0, scope.size(), scope) == 0)
+          ids.push_back(std::string_view(e.key).substr(scope.size()));
       Error(fmt::format("prefab \"{}\" has no object or component with id \"{}\"{}", name, local,
                         DidYouMean(local, ids)));
     }
@@ -572,12 +670,12 @@ class SceneBuilder : public FieldContext {
     FieldScope s(*this, "id");
     if (!v.is_string() || !ValidId(v.get<std::string>()))
       return Error("an id must be a non-empty text of letters, digits and _ . : -, got " + v.dump());
-    auto [it, added] =
+    auto [first, added] =
         ids_.emplace(src_->scope + v.get<std::string>(), Target{object, component, src_, path_});
     if (!added)
       Error(fmt::format("duplicate id \"{}\" (first used on line {}{})", v.get<std::string>(),
-                        it->second.src->doc->LineOf(it->second.path),
-                        it->second.src == src_ ? "" : " of " + it->second.src->file));
+                        first->src->doc->LineOf(first->path),
+                        first->src == src_ ? "" : " of " + first->src->file));
   }
 
   // At the transform value.
@@ -718,17 +816,17 @@ class SceneBuilder : public FieldContext {
       Restore(std::move(d.where));
       Error(std::move(message));
     };
-    auto it = scope.empty() ? ids_.find(d.id) : ids_.find(scope + d.id);
-    if (it == ids_.end()) {
+    const Target* found = scope.empty() ? ids_.find(d.id) : ids_.find(scope + d.id);
+    if (!found) {
       if (problems_.full()) return problems_.CountMore();
       std::vector<std::string_view> ids;
       if (ids_.size() <= kMaxSuggestionCandidates)
-        for (auto& [id, t] : ids_)
-          if (id.size() > scope.size() && id.compare(0, scope.size(), scope) == 0)
-            ids.push_back(std::string_view(id).substr(scope.size()));
+        for (const auto& e : ids_.entries())
+          if (e.key.size() > scope.size() && e.key.compare(0, scope.size(), scope) == 0)
+            ids.push_back(std::string_view(e.key).substr(scope.size()));
       return fail(UnknownNameMessage("reference", d.id, ids));
     }
-    const Target& t = it->second;
+    const Target& t = *found;
     const bool wantObject = d.expected == nullptr;
     const bool wantTransform = d.expected && *d.expected == typeid(Transform);
     // Looked up once per reference; the class's name only for a message.
@@ -775,13 +873,13 @@ class SceneBuilder : public FieldContext {
   std::vector<std::shared_ptr<const Prefab>> prefabs_;  // keeps the instanced texts alive
   std::vector<std::string> instancing_;                 // prefabs being built, outermost first
   std::deque<Patch> patches_;
-  std::unordered_map<std::string, std::vector<size_t>> overrides_;  // full id -> patches, outermost first
+  IdTable<std::vector<size_t>> overrides_;  // full id -> patches, outermost first
   std::unique_ptr<Scene> scene_;
   Problems problems_;
   std::vector<std::string> path_;
   std::string objectPath_, component_, field_;
-  std::unordered_map<std::string, Target> ids_;  // full ids
-  std::deque<Deferred> deferred_;                // grows without moving what it holds
+  IdTable<Target> ids_;            // full ids
+  std::deque<Deferred> deferred_;  // grows without moving what it holds
   size_t objectCount_ = 0;
   bool stopped_ = false;
 };
