@@ -23,13 +23,7 @@ bool Component::isActiveAndEnabled() const {
 
 Behaviour::~Behaviour() {
   // Frames still held here belong to no one else: free them.
-  if (!Engine::exists()) return;
-  Engine& e = Engine::current();
-  while (!routines_.empty()) {
-    auto h = routines_.back();
-    if (h.promise().running()) h.promise().wait = RoutineWait::None;
-    e.FinishRoutine(h);
-  }
+  if (firstRoutine_ >= 0 && Engine::exists()) Engine::current().FreeRoutines(*this);
 }
 
 void Behaviour::SetEnabled(bool on) {
@@ -43,20 +37,14 @@ void Behaviour::SetEnabled(bool on) {
     e.DisableBehaviour(*this);
 }
 
-// StartRoutine and StopRoutine are in engine.cpp, beside the bookkeeping they inline.
+// StartRoutine and StopRoutine are inline in engine.h.
+
+size_t Behaviour::runningRoutineCount() const {
+  return firstRoutine_ >= 0 && Engine::exists() ? Engine::current().RoutineCountOf(*this) : 0;
+}
 
 void Behaviour::StopAllRoutines() {
-  if (routines_.empty()) return;
-  Engine& e = Engine::current();
-  // From the back: finishing one moves the last entry into its place, which is done already.
-  for (size_t i = routines_.size(); i-- > 0;) {
-    if (i >= routines_.size()) continue;
-    auto h = routines_[i];
-    if (h.promise().running())
-      h.promise().stopRequested = true;
-    else
-      e.FinishRoutine(h);
-  }
+  if (firstRoutine_ >= 0) Engine::current().StopAllRoutines(*this);
 }
 
 bool RoutineHandle::running() const {

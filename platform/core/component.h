@@ -102,21 +102,23 @@ class Behaviour : public Component {
 
   // Timed routines owned by this behaviour. Starting runs the body at once up to its first
   // wait. They end when the object is deactivated or the behaviour destroyed.
-  RoutineHandle StartRoutine(Routine routine);
-  void StopRoutine(const RoutineHandle& handle);
+  // Start and stop are inline, in engine.h (routine.h brings it in).
+  inline RoutineHandle StartRoutine(Routine routine);
+  inline void StopRoutine(const RoutineHandle& handle);
   void StopAllRoutines();
-  size_t runningRoutineCount() const { return routines_.size(); }
+  size_t runningRoutineCount() const;
 
  private:
   friend class SceneObject;
   friend class Engine;
   friend struct RoutinePromise;
+  void RefuseRoutine() const;  // logs why a routine could not start
   bool enabled_ = true;
   bool started_ = false;
   bool startQueued_ = false;
   bool liveEnabled_ = false;                 // OnEnable ran and OnDisable has not yet
   int32_t listIndex_[4] = {-1, -1, -1, -1};  // slot in each engine per-frame list
-  std::vector<std::coroutine_handle<RoutinePromise>> routines_;
+  int32_t firstRoutine_ = -1;  // its routines are linked through the engine's table, newest first
 
  protected:
   Behaviour() = default;

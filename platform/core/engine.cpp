@@ -323,109 +323,105 @@ void Engine::RunStarts() {
 
 // ---- routines ---------------------------------------------------------------------------
 
-RoutineHandle Behaviour::StartRoutine(Routine routine) {
-  if (!routine) return {};
-  if (destroyed() || !gameObject().activeInHierarchy()) {
-    LogErrorf("Routine couldn't be started because the scene object '{}' is inactive", name());
-    return {};  // the Routine's destructor frees the frame
-  }
-  return Engine::current().StartRoutine(*this, routine.release());
+void Behaviour::RefuseRoutine() const {
+  LogErrorf("Routine couldn't be started because the scene object '{}' is inactive", name());
 }
 
-void Behaviour::StopRoutine(const RoutineHandle& handle) {
-  if (handle && Engine::exists()) Engine::current().StopRoutine(*this, handle);
-}
-
-RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h) {
+// A started routine that does not simply wait a frame as the last one filed.
+void Engine::FileStarted(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
-  const uint64_t id = NextRoutineId();
-  p.ownerIndex = static_cast<int32_t>(owner.routines_.size());
-  owner.routines_.push_back(h);
-  AttachRoutine(h, id, &owner);
-  const RoutineHandle handle(id, p.engineIndex);
-  p.wait = RoutineWait::Running;
-  h.resume();  // exceptions end in unhandled_exception, then final suspend
   if (p.wait == RoutineWait::Running) p.wait = RoutineWait::Frames;
-  if (p.wait >= RoutineWait::Frames && !p.stopRequested) [[likely]]
+  if (p.wait >= RoutineWait::Frames && !p.stopRequested)
     FileWatched(h, id);
   else
     Refile({h, id});
-  return handle;
 }
 
-void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
-  if (!RoutineLive(handle.slot(), handle.id())) return;
-  const RoutineSlot& slot = routineSlots_[static_cast<size_t>(handle.slot())];
-  if (slot.owner == &owner) FinishRoutine(slot.handle);  // one running is freed at its next wait
-}
-
-void Engine::AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id, Behaviour* owner) {
-  auto& p = h.promise();
-  if (freeRoutineSlots_.empty()) {
-    p.engineIndex = static_cast<int32_t>(routineSlots_.size());
-    routineSlots_.push_back({h, id, owner});
-    // Room for every slot to come free, taken as the table grows, not when one ends.
-    freeRoutineSlots_.reserve(routineSlots_.capacity());
-  } else {
-    p.engineIndex = freeRoutineSlots_.back();
-    freeRoutineSlots_.pop_back();
-    routineSlots_[static_cast<size_t>(p.engineIndex)] = {h, id, owner};
+// Doubles the table; the new slots join the free list lowest first.
+void Engine::GrowRoutineSlots() {
+  const size_t n = routineSlots_.size(), grown = std::max<size_t>(64, n * 2);
+  routineSlots_.resize(grown);
+  for (size_t i = grown; i-- > n;) {
+    routineSlots_[i].next = freeRoutineSlot_;
+    freeRoutineSlot_ = static_cast<int32_t>(i);
   }
-  ++routineCount_;
+}
+
+void Engine::StopAllRoutines(Behaviour& owner) {
+  // Finishing one runs its frame's destructors, which may stop others: walk again from the
+  // first after each. Those running are only marked, and at most a few are running at once.
+  int32_t s = owner.firstRoutine_;
+  while (s >= 0) {
+    const RoutineSlot& slot = routineSlots_[static_cast<size_t>(s)];
+    auto& p = slot.handle.promise();
+    if (p.running()) {
+      p.stopRequested = true;
+      s = slot.next;
+      continue;
+    }
+    FinishRoutine(slot.handle);
+    s = owner.firstRoutine_;
+  }
+}
+
+void Engine::FreeRoutines(Behaviour& owner) {
+  while (owner.firstRoutine_ >= 0) {
+    auto h = routineSlots_[static_cast<size_t>(owner.firstRoutine_)].handle;
+    if (h.promise().running()) h.promise().wait = RoutineWait::None;
+    FinishRoutine(h);
+  }
 }
 
 // Files a routine started since the frame began, in start order. Entries come in order but
 // for a parent filed after the child it started, so the walk back is short.
 void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
-  auto& list = pending_;
-  const WatchEntry e{h, id};
   p.waitList = kPending;
-  if (list.empty() || list.back().id < id) [[likely]] {
-    p.waitIndex = static_cast<int32_t>(list.size());
-    list.push_back(e);
-    return;
-  }
-  list.push_back(e);
-  size_t i = list.size() - 1;
-  for (; i > 0 && list[i - 1].id > id; --i) {
-    list[i] = list[i - 1];
-    if (list[i].handle) list[i].handle.promise().waitIndex = static_cast<int32_t>(i);
-  }
-  list[i] = e;
-  p.waitIndex = static_cast<int32_t>(i);
+  if (pending_.size() == pending_.capacity()) MakePendingRoom();
+  const RoutineEntry e{id, p.engineIndex};
+  pending_.push_back(e);
+  size_t i = pending_.size() - 1;
+  for (; i > 0 && pending_[i - 1].id > id; --i) pending_[i] = pending_[i - 1];
+  pending_[i] = e;
 }
 
-// A stopped routine's watch entry: dropped at once when it is the last one (a routine started
-// and stopped before the next frame), otherwise marked for the next pass or purge.
+// Full: drops the entries of routines stopped since the frame began, and grows only when
+// more than half are live, so starting and stopping many between frames stays in place.
+void Engine::MakePendingRoom() {
+  pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                [&](const RoutineEntry& e) { return !RoutineLive(e.slot, e.id); }),
+                 pending_.end());
+  if (pending_.size() * 2 >= pending_.capacity())
+    pending_.reserve(std::max<size_t>(64, pending_.capacity() * 2));
+}
+
+// A stopped routine's watch entry: dropped at once when it is the last one, otherwise marked
+// for the next pass or purge.
 void Engine::DropWatched(RoutinePromise& p) {
   if (p.waitIndex < 0) return;
-  auto& list = WatchList(p.waitList);
+  auto& list = p.waitList == kWatching ? watch_ : refiled_;
   const auto i = static_cast<size_t>(p.waitIndex);
   const bool walking = inPass_ && p.waitList == kWatching;  // the pass holds its data
   if (i + 1 == list.size() && !walking) {
     list.pop_back();
   } else {
     list[i].handle = {};
-    if (p.waitList == kPending)
-      ++deadPending_;
-    else if (p.waitList == kWatching && !inPass_)
-      ++deadWatched_;
+    if (p.waitList == kWatching && !inPass_) ++deadWatched_;
   }
   p.waitIndex = -1;
 }
 
 // When a frame begins: what was filed since the last one is due in it, after all in watch_.
 void Engine::AdoptPending() {
-  for (const WatchEntry& e : pending_) {
-    if (!e.handle) continue;
-    auto& p = e.handle.promise();
+  for (const RoutineEntry& e : pending_) {
+    if (!RoutineLive(e.slot, e.id)) continue;  // stopped since
+    const auto h = routineSlots_[static_cast<size_t>(e.slot)].handle;
+    auto& p = h.promise();
     p.waitList = kWatching;
     p.waitIndex = static_cast<int32_t>(watch_.size());
-    watch_.push_back(e);
+    watch_.push_back({h, e.id});
   }
   pending_.clear();
-  deadPending_ = 0;
 }
 
 // Files a suspended routine where its wait will find it due.
@@ -458,52 +454,19 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
       ++staleTimers_;
       break;
     default:
-      if (p.waitList == kPending && p.waitIndex >= 0 &&
-          static_cast<size_t>(p.waitIndex) + 1 == pending_.size())
-        pending_.pop_back();  // started and stopped in one frame
-      else
-        DropWatched(p);
+      if (p.waitList != kPending) DropWatched(p);  // a pending entry is voided by the slot's next id
       break;
   }
   p.wait = RoutineWait::None;
-  Behaviour* owner = nullptr;
-  if (p.engineIndex >= 0) {
-    RoutineSlot& slot = routineSlots_[static_cast<size_t>(p.engineIndex)];
-    owner = slot.owner;
-    slot = {};
-    freeRoutineSlots_.push_back(p.engineIndex);
-    --routineCount_;
-  }
-  if (owner && p.ownerIndex >= 0) {
-    auto& list = owner->routines_;
-    const auto i = static_cast<size_t>(p.ownerIndex);
-    if (i + 1 != list.size()) {
-      list[i] = list.back();
-      list[i].promise().ownerIndex = static_cast<int32_t>(i);
-    }
-    list.pop_back();
-  }
+  if (p.engineIndex >= 0) ReleaseRoutineSlot(p.engineIndex);
   h.destroy();  // the frame goes back to its free list
-  if (staleTimers_ > 64 || deadWatched_ > 64 || deadPending_ > 64) PurgeStale();
+  if (staleTimers_ > 64 || deadWatched_ > 64) PurgeStale();
 }
 
-namespace {
-template <class E>
-void CompactWatchList(std::vector<E>& list) {
-  size_t w = 0;
-  for (const E& e : list) {
-    if (!e.handle) continue;
-    e.handle.promise().waitIndex = static_cast<int32_t>(w);
-    list[w++] = e;
-  }
-  list.resize(w);
-}
-}  // namespace
-
-// Entries of stopped routines linger; drop them once they outnumber the live ones, so the
+// Entries of stopped routines linger; drop them once they are half of their list, so the
 // lists stay within twice what is waiting however many start and stop between frames.
 void Engine::PurgeStale() {
-  if (staleTimers_ > 64 && staleTimers_ > routineCount_) {
+  if (staleTimers_ > 64 && staleTimers_ * 2 > timers_[0].size() + timers_[1].size()) {
     for (auto& heap : timers_) {
       heap.erase(std::remove_if(heap.begin(), heap.end(),
                                 [&](const RoutineTimer& t) { return !RoutineLive(t.slot, t.id); }),
@@ -512,14 +475,27 @@ void Engine::PurgeStale() {
     }
     staleTimers_ = 0;
   }
-  if (!inPass_ && deadWatched_ > 64 && deadWatched_ > routineCount_) {
-    CompactWatchList(watch_);
+  if (!inPass_ && deadWatched_ > 64 && deadWatched_ * 2 > watch_.size()) {
+    size_t w = 0;
+    for (const WatchEntry& e : watch_) {
+      if (!e.handle) continue;
+      e.handle.promise().waitIndex = static_cast<int32_t>(w);
+      watch_[w++] = e;
+    }
+    watch_.resize(w);
     deadWatched_ = 0;
   }
-  if (deadPending_ > 64 && deadPending_ * 2 > pending_.size()) {
-    CompactWatchList(pending_);
-    deadPending_ = 0;
-  }
+}
+
+size_t Engine::runningRoutineCount() const {
+  return static_cast<size_t>(std::count_if(routineSlots_.begin(), routineSlots_.end(),
+                                           [](const RoutineSlot& s) { return s.id != 0; }));
+}
+
+size_t Engine::RoutineCountOf(const Behaviour& owner) const {
+  size_t n = 0;
+  for (int32_t s = owner.firstRoutine_; s >= 0; s = routineSlots_[static_cast<size_t>(s)].next) ++n;
+  return n;
 }
 
 // Resumes the watched routines in [i, end) that are due and keeps those still watching in

@@ -131,15 +131,19 @@ class Engine {
   void QueueFree(std::vector<std::unique_ptr<SceneObject>>& objects);
   void NotifyPause(bool paused);
 
-  // Routines.
+  // Routines. Starting and stopping one that waits a frame are inline: they are most of the
+  // cost of a short routine.
   RoutineHandle StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h);
   void StopRoutine(Behaviour& owner, const RoutineHandle& handle);
-  void AttachRoutine(std::coroutine_handle<RoutinePromise> h, uint64_t id, Behaviour* owner);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
+  // Stops every routine of `owner`; one running is asked to stop and freed at its next wait.
+  void StopAllRoutines(Behaviour& owner);
+  // Frees every routine of a behaviour being deleted, running or not.
+  void FreeRoutines(Behaviour& owner);
   // Whether the routine table's slot still holds the routine with this id.
   bool RoutineLive(int32_t slot, uint64_t id) const {
-    return slot >= 0 && static_cast<size_t>(slot) < routineSlots_.size() &&
-           routineSlots_[static_cast<size_t>(slot)].id == id;
+    return static_cast<uint32_t>(slot) < routineSlots_.size() &&
+           routineSlots_[static_cast<uint32_t>(slot)].id == id;
   }
   // The live routine with this id in this slot, or null.
   std::coroutine_handle<RoutinePromise> RoutineAt(int32_t slot, uint64_t id) const {
@@ -155,14 +159,15 @@ class Engine {
     auto h = RoutineAt(slot, id);
     return h && !h.done() && !h.promise().stopRequested;
   }
-  size_t runningRoutineCount() const { return routineCount_; }
+  // Counted on asking (tests, tools): nothing is counted per start and stop.
+  size_t runningRoutineCount() const;
+  size_t RoutineCountOf(const Behaviour& owner) const;
   // Calls f(handle, owner) for each running routine (tools).
   template <class F>
   void ForEachRoutine(F&& f) const {
     for (const RoutineSlot& s : routineSlots_)
-      if (s.handle) f(s.handle, s.owner);
+      if (s.id) f(s.handle, s.owner);
   }
-  static uint64_t NextRoutineId() { return ++routineIds_; }
 
   size_t frameListSize(int list) const;
 
@@ -209,12 +214,15 @@ class Engine {
   bool listDirty_[kListCount] = {};
   std::vector<Ref<Behaviour>> startQueue_;
   std::vector<Ref<Behaviour>> startBatch_;  // the queue being started
+  // A free slot keeps its last handle and owner; only `id` says it is free.
   struct RoutineSlot {
     std::coroutine_handle<RoutinePromise> handle;
     uint64_t id = 0;  // 0: free
     Behaviour* owner = nullptr;
+    int32_t next = -1;  // the owner's next routine; while free, the next free slot
+    int32_t prev = -1;  // the owner's previous routine; -1: the owner's first
   };
-  struct RoutineEntry {  // a due timer
+  struct RoutineEntry {  // a due timer, or a routine filed since the frame began
     uint64_t id;
     int32_t slot;
   };
@@ -231,10 +239,11 @@ class Engine {
   };
   // The lists a watched routine can be in (its `waitList`).
   enum WatchListTag : uint8_t { kWatching, kPending, kRefiled };
-  std::vector<WatchEntry>& WatchList(uint8_t tag) {
-    return tag == kWatching ? watch_ : tag == kPending ? pending_ : refiled_;
-  }
   void FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id);
+  void FileStarted(std::coroutine_handle<RoutinePromise> h, uint64_t id);
+  void MakePendingRoom();
+  void GrowRoutineSlots();
+  void ReleaseRoutineSlot(int32_t s);
   void DropWatched(RoutinePromise& p);
   void AdoptPending();
   size_t RunWatched(size_t from, size_t end, size_t kept);
@@ -243,22 +252,24 @@ class Engine {
   void MergeRefiled();
   void PurgeStale();
   std::vector<RoutineSlot> routineSlots_;
-  std::vector<int32_t> freeRoutineSlots_;
+  // The slot freed last waits apart from the others, which are linked through `next`: a start
+  // after a stop takes it back without walking the list.
+  int32_t spareRoutineSlot_ = -1;
+  int32_t freeRoutineSlot_ = -1;
   // Waits checked every frame (frames, a condition, another routine), in start order; all due
   // in this frame's pass, which walks them and keeps those still waiting in place. Stopped
   // entries are marked and dropped by the next pass or a purge.
   std::vector<WatchEntry> watch_;
   // Filed since this frame began (started, or started by a routine in the pass): joined to
-  // watch_ when the next frame begins. Their ids are higher than any in watch_.
-  std::vector<WatchEntry> pending_;
+  // watch_ when the next frame begins. Their ids are higher than any in watch_. A routine
+  // stopped meanwhile leaves its entry, which its slot's new id marks as gone.
+  std::vector<RoutineEntry> pending_;
   std::vector<WatchEntry> refiled_;      // scratch of a pass: timers due that wait per frame next
   std::vector<RoutineTimer> timers_[2];  // min-heaps of due times: scaled, unscaled
   std::vector<RoutineEntry> dueTimers_;  // scratch of a pass
   std::vector<RoutineTimer> deferred_;   // scratch: time reached, frame not yet
   size_t staleTimers_ = 0;
   size_t deadWatched_ = 0;
-  size_t deadPending_ = 0;
-  size_t routineCount_ = 0;
   bool inPass_ = false;
   static inline uint64_t routineIds_ = 0;
   [[noreturn]] static void NoEngine();
@@ -279,6 +290,84 @@ void Engine::Guard(Component* c, const char* hook, F&& f) noexcept {
   } catch (...) {
     ReportException(c, hook, "unknown exception");
   }
+}
+
+// ---- the inline routine paths --------------------------------------------------------------
+
+inline RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h) {
+  int32_t s = spareRoutineSlot_;
+  if (s >= 0) [[likely]] {
+    spareRoutineSlot_ = -1;
+  } else {
+    if (freeRoutineSlot_ < 0) [[unlikely]]
+      GrowRoutineSlots();
+    s = freeRoutineSlot_;
+    freeRoutineSlot_ = routineSlots_[static_cast<size_t>(s)].next;
+  }
+  const uint64_t id = ++routineIds_;
+  RoutineSlot& slot = routineSlots_[static_cast<size_t>(s)];
+  const int32_t first = owner.firstRoutine_;
+  slot = {h, id, &owner, first, -1};
+  if (first >= 0) routineSlots_[static_cast<size_t>(first)].prev = s;
+  owner.firstRoutine_ = s;
+  auto& p = h.promise();
+  p.engineIndex = s;
+  p.wait = RoutineWait::Running;
+  h.resume();  // exceptions end in unhandled_exception, then final suspend; `slot` may have moved
+  // Waiting a frame and filed last in start order (it started no other routine): the common case.
+  if (p.wait == RoutineWait::Running && !p.stopRequested && routineIds_ == id &&
+      pending_.size() < pending_.capacity()) [[likely]] {
+    p.wait = RoutineWait::Frames;
+    p.waitList = kPending;
+    pending_.push_back({id, s});
+  } else {
+    FileStarted(h, id);
+  }
+  return {id, s, h.address()};
+}
+
+inline void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
+  if (!RoutineLive(handle.slot(), handle.id())) return;
+  if (routineSlots_[static_cast<size_t>(handle.slot())].owner != &owner) return;
+  const auto h = std::coroutine_handle<RoutinePromise>::from_address(handle.frame());
+  const RoutinePromise& p = h.promise();
+  if (p.waitList == kPending && p.wait >= RoutineWait::Frames) [[likely]] {
+    // Filed since the frame began: only that entry points at it, and the slot's next id voids it.
+    ReleaseRoutineSlot(handle.slot());
+    h.destroy();  // the frame goes back to its free list
+  } else {
+    FinishRoutine(h);  // one running is freed at its next wait
+  }
+}
+
+inline void Engine::ReleaseRoutineSlot(int32_t s) {
+  RoutineSlot& slot = routineSlots_[static_cast<size_t>(s)];
+  Behaviour& owner = *slot.owner;
+  if (slot.prev >= 0)
+    routineSlots_[static_cast<size_t>(slot.prev)].next = slot.next;
+  else
+    owner.firstRoutine_ = slot.next;
+  if (slot.next >= 0) routineSlots_[static_cast<size_t>(slot.next)].prev = slot.prev;
+  slot.id = 0;
+  if (spareRoutineSlot_ < 0) [[likely]] {
+    spareRoutineSlot_ = s;
+  } else {
+    slot.next = freeRoutineSlot_;
+    freeRoutineSlot_ = s;
+  }
+}
+
+inline RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  if (!routine) return {};
+  if (destroyed() || !gameObject().activeInHierarchy()) [[unlikely]] {
+    RefuseRoutine();
+    return {};  // the Routine's destructor frees the frame
+  }
+  return Engine::current().StartRoutine(*this, routine.release());
+}
+
+inline void Behaviour::StopRoutine(const RoutineHandle& handle) {
+  if (handle && Engine::exists()) Engine::current().StopRoutine(*this, handle);
 }
 
 // Shorthands for the running engine.

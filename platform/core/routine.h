@@ -23,21 +23,23 @@ enum class RoutineWait : uint8_t { None, Running, Seconds, Realtime, Frames, Unt
 // Kept to 32 bytes: with it a routine with few locals fits its frame in one cache line. Its
 // id and owner are kept by the engine, in the slot `engineIndex`.
 struct RoutinePromise {
+  // Set by the wait that uses them before anything reads them: left out of the frame's setup.
   union {
-    double resumeAt = 0.0;  // Seconds, Realtime: scaled or unscaled time
-    bool (*cond)(void*);    // Until
-    uint64_t awaitedId;     // Routine: on the same or another owner
+    double resumeAt;      // Seconds, Realtime: scaled or unscaled time
+    bool (*cond)(void*);  // Until
+    uint64_t awaitedId;   // Routine: on the same or another owner
   };
   union {
-    void* condContext = nullptr;  // Until
-    int32_t awaitedSlot;          // Routine
+    void* condContext;    // Until
+    int32_t awaitedSlot;  // Routine
   };
   int32_t engineIndex = -1;  // slot in the engine's routine table
-  int32_t ownerIndex = -1;   // position in the owner's list
   int32_t waitIndex = -1;    // position in the engine's watch list `waitList`, while there
   RoutineWait wait = RoutineWait::None;
-  uint8_t waitList = 0;
   bool stopRequested = false;
+  // Apart from `wait`: the two are stored one after the other and read one by one, which a
+  // single merged store would slow.
+  uint8_t waitList = 0;
   bool running() const { return wait == RoutineWait::Running; }
 
   // Frames come from size-class free lists, reused for the life of the process.
@@ -90,13 +92,15 @@ class Routine {
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  RoutineHandle(uint64_t id, int32_t slot) : id_(id), slot_(slot) {}
+  RoutineHandle(uint64_t id, int32_t slot, void* frame) : id_(id), frame_(frame), slot_(slot) {}
   bool running() const;
   explicit operator bool() const { return id_ != 0; }
   // The owner while the routine runs; null once it ended.
   Behaviour* owner() const;
   uint64_t id() const { return id_; }
   int32_t slot() const { return slot_; }
+  // The routine's frame; only valid while the slot still holds this id.
+  void* frame() const { return frame_; }
 
   bool await_ready() const noexcept { return !running(); }
   void await_suspend(std::coroutine_handle<RoutinePromise> h) const noexcept {
@@ -109,7 +113,8 @@ class RoutineHandle {
 
  private:
   uint64_t id_ = 0;
-  int32_t slot_ = -1;  // in the engine's routine table
+  void* frame_ = nullptr;  // spares a stop the load of it from the table
+  int32_t slot_ = -1;      // in the engine's routine table
 };
 
 struct RoutinePromise::ChildAwaiter {
@@ -216,3 +221,6 @@ template <class F>
 WaitUntil(F) -> WaitUntil<F>;
 
 }  // namespace hl
+
+// Behaviour::StartRoutine and StopRoutine are inline there.
+#include "platform/core/engine.h"  // IWYU pragma: export
