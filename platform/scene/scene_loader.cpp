@@ -149,6 +149,15 @@ class IdTable {
   }
   size_t size() const { return entries_.size(); }
   const std::deque<Entry>& entries() const { return entries_; }
+  // Before anything is added: touches the slots' pages up to the share `done` of `total`,
+  // so that their first use costs no page fault.
+  void Touch(size_t done, size_t total) {
+    if (!entries_.empty() || total == 0) return;
+    const size_t upTo = capacity_ * sizeof(Slot) * std::min(done, total) / total;
+    auto* bytes = reinterpret_cast<volatile unsigned char*>(slots_);
+    for (; touched_ < upTo; touched_ += kPageBytes)
+      bytes[touched_] = 0;  // written: a read maps a shared zero page
+  }
 
  private:
   struct Slot {
@@ -167,6 +176,7 @@ class IdTable {
     FreeSlots(slots_, capacity_);
     slots_ = ZeroedSlots(capacity);
     capacity_ = capacity;
+    touched_ = 0;
     for (size_t e = 0; e < entries_.size(); ++e) {
       size_t i = entries_[e].hash & (capacity_ - 1);
       while (slots_[i].entry) i = (i + 1) & (capacity_ - 1);
@@ -175,6 +185,7 @@ class IdTable {
   }
   // Large tables straight from the system, which hands pages over zeroed and untouched.
   static constexpr size_t kMappedBytes = size_t{1} << 20;
+  static constexpr size_t kPageBytes = 4096;  // or less: a page size is a multiple of it
   static Slot* ZeroedSlots(size_t n) {
 #if defined(__unix__) || defined(__APPLE__)
     if (n * sizeof(Slot) >= kMappedBytes) {
@@ -200,6 +211,7 @@ class IdTable {
 
   Slot* slots_ = nullptr;
   size_t capacity_ = 0;  // a power of two, at least twice the entries
+  size_t touched_ = 0;   // bytes of the slots touched ahead of use
   std::deque<Entry> entries_;
 };
 
@@ -214,9 +226,17 @@ class SceneBuilder : public FieldContext {
 
   SceneLoadResult Build(std::string_view text) {
     SceneLoadResult result;
+    // Room for the ids and the instances' overrides up front, from the text's size (a scene
+    // file spends some fifty bytes per id, prefabs included, and some four hundred per
+    // override): a large table then never stops to rehash in the middle of a slice. Their
+    // pages are touched a share at a time while the text is parsed, not all at the build's start.
+    ids_.reserve(text.size() / 50);
+    overrides_.reserve(text.size() / 400);
     JsonProgress progress;
     if (observer_)
       progress = [&](size_t read) {
+        ids_.Touch(read, text.size());
+        overrides_.Touch(read, text.size());
         return observer_->Reached(SceneLoadObserver::Stage::Parse, read, text.size());
       };
     if (!doc_.Parse(text, limits_.json, progress)) {
@@ -225,11 +245,6 @@ class SceneBuilder : public FieldContext {
     }
     scene_ = std::make_unique<Scene>(sceneName_);
     scene_->setPath(src_->file);
-    // Room for the ids and the instances' overrides up front (a scene file has a dozen values
-    // per id and some fifty per override, prefabs add ids of their own): a large table then
-    // never stops to rehash in the middle of a slice.
-    ids_.reserve(doc_.nodeCount() / 4);
-    overrides_.reserve(doc_.nodeCount() / 32);
     if (Reached(SceneLoadObserver::Stage::Parse, text.size(), text.size())) ReadTop(doc_.root());
     if (!stopped_) {
       ResolveReferences();
