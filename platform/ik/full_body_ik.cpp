@@ -76,6 +76,9 @@ Transform* FindBone(Component& owner, const char* type, const char* field, const
   return t;
 }
 
+// How close to its goal a grounded foot counts as there already (metres).
+constexpr float kFootSettled = 1e-5f;
+
 // A weight set from code may be anything; the solver reads it as 0..1 (NaN as 0).
 float Weight01(float w) { return std::isfinite(w) ? std::clamp(w, 0.0f, 1.0f) : 0.0f; }
 
@@ -232,8 +235,9 @@ void LookAtIK::LateUpdate() {
     if (glm::length2(dir) > 1e-10f) {
       // The cone is centred on the body below the neck, so an animated head turn cannot widen it.
       const glm::vec3 facing = baseRotation * glm::vec3(0, 0, 1);
-      const float limit = std::isfinite(maxAngle) ? maxAngle : 0.0f;
-      const glm::vec3 look = LimitDirection(facing, dir, limit);
+      const float limit = std::clamp(std::isfinite(maxAngle) ? maxAngle : 0.0f, 0.0f, 180.0f);
+      if (limit != limit_.degrees) limit_.Set(limit);
+      const glm::vec3 look = LimitDirection(facing, dir, limit_);
       const glm::quat fullTurn = FromToRotation(headRotation * glm::vec3(0, 0, 1), look);
       const glm::quat turn = w < 1.0f ? InterpolateRotation(id, fullTurn, w) : fullTurn;
       // The neck takes part of the turn and the head the rest.
@@ -399,6 +403,9 @@ void Grounder::LateUpdate() {
   for (int i = 0; i < 2; ++i) {
     if (!grounded_[i]) continue;
     const LegBones& b = bones[i];
+    // A foot already on its goal (ground at the character's own height, or the lower foot once
+    // the hips came down) keeps its animated leg.
+    if (glm::distance2(goal[i], chains[i].end) <= kFootSettled * kFootSettled) continue;
     // The sole stays as the animation set it.
     if (b.chain()) {
       const TwoBoneSolution s = ApplyTwoBone(*b.upper, *b.lower, chains[i], goal[i], knee);

@@ -24,6 +24,7 @@
 #include "platform/core/component.h"
 #include "platform/core/field_codec.h"
 #include "platform/core/object.h"
+#include "platform/ik/ik_solvers.h"
 #include "platform/physics/layer_mask.h"
 
 #include <glm/glm.hpp>
@@ -128,6 +129,7 @@ class LookAtIK final : public Behaviour {
  private:
   void Bind();
   detail::BonePose head_, neck_;
+  DirectionLimit limit_;  // of maxAngle, taken again when it changes
   bool bound_ = false;
 };
 

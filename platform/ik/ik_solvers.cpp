@@ -93,19 +93,30 @@ TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, const TwoBoneCh
   return s;
 }
 
+void DirectionLimit::Set(float maxDegrees) {
+  degrees = std::clamp(maxDegrees, 0.0f, 180.0f);
+  const float limit = glm::radians(degrees);
+  cos = std::cos(limit);
+  sin = std::sin(limit);
+}
+
 glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, float maxDegrees) {
+  DirectionLimit limit;
+  limit.Set(maxDegrees);
+  return LimitDirection(reference, desired, limit);
+}
+
+glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, const DirectionLimit& limit) {
   if (glm::length2(desired) < kTiny * kTiny) return reference;
   if (glm::length2(reference) < kTiny * kTiny) return glm::normalize(desired);
   reference = glm::normalize(reference);
   desired = glm::normalize(desired);
-  const float limit = glm::radians(std::clamp(maxDegrees, 0.0f, 180.0f));
-  const float cosLimit = std::cos(limit);
   // Within the cone when the angle between them is at most the limit: compared as cosines.
-  if (glm::dot(reference, desired) >= cosLimit) return desired;
+  if (glm::dot(reference, desired) >= limit.cos) return desired;
   // Turn the reference towards the desired direction by the limit, in their common plane.
   glm::vec3 side = desired - reference * glm::dot(desired, reference);
   side = glm::length2(side) > kTiny * kTiny ? glm::normalize(side) : AnyPerpendicular(reference);
-  return glm::normalize(reference * cosLimit + side * std::sin(limit));
+  return glm::normalize(reference * limit.cos + side * limit.sin);
 }
 
 }  // namespace hl

@@ -47,5 +47,12 @@ TwoBoneSolution ApplyTwoBone(Transform& upper, Transform& lower, const TwoBoneCh
 // `desired` turned back towards `reference` until it is at most maxDegrees away from it.
 // Unit directions in and out; a zero input gives the other one back.
 glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, float maxDegrees);
+// The cone's cosine and sine, for a caller that keeps them from one call to the next.
+struct DirectionLimit {
+  float degrees = 0.0f;  // what cos and sin were taken of (clamped to 0..180)
+  float cos = 1.0f, sin = 0.0f;
+  void Set(float maxDegrees);
+};
+glm::vec3 LimitDirection(glm::vec3 reference, glm::vec3 desired, const DirectionLimit& limit);
 
 }  // namespace hl
