@@ -34,7 +34,7 @@ namespace {
 // of the exact weight for turns up to 90 degrees (2e-5 for opposite rotations), with no
 // trigonometry, root or division.
 struct SlerpSeries {
-  float u[8], v[8];  // term i multiplies the one before by (u t^2 - v)(x - 1)
+  float u[8], v[8];  // term i is the one before times (u t^2 - v)(x - 1)
 };
 constexpr SlerpSeries MakeSlerpSeries() {
   constexpr float kLastTermScale = 1.853f;
@@ -48,45 +48,68 @@ constexpr SlerpSeries MakeSlerpSeries() {
   return s;
 }
 constexpr SlerpSeries kSlerpSeries = MakeSlerpSeries();
-// The cosine of half of 90 degrees.
+// The cosine of half of 90 degrees: closer rotations take the series.
 constexpr float kQuarterTurnHalfAngleCos = 0.70710678f;
+// The cosine of half of 15 degrees: closer rotations are interpolated by a normalised lerp.
+constexpr float kCloseHalfAngleCos = 0.99144486f;
 
-inline float SlerpWeight(float t, float y) {
-  const float t2 = t * t;
-  float term = 1.0f, sum = 1.0f;
-  for (int i = 0; i < 8; ++i) {
-    term *= (kSlerpSeries.u[i] * t2 - kSlerpSeries.v[i]) * y;
-    sum += term;
+// The series' coefficients for one factor t, taken once for all the bones a blend turns.
+struct SlerpFactor {
+  float t;
+  float a[9], b[9];  // the weights of the first and second rotation: polynomials in x - 1
+  explicit SlerpFactor(float factor) : t(factor) {
+    const float s = 1.0f - t, s2 = s * s, t2 = t * t;
+    a[0] = s;
+    b[0] = t;
+    for (int i = 0; i < 8; ++i) {
+      a[i + 1] = a[i] * (kSlerpSeries.u[i] * s2 - kSlerpSeries.v[i]);
+      b[i + 1] = b[i] * (kSlerpSeries.u[i] * t2 - kSlerpSeries.v[i]);
+    }
   }
-  return t * sum;
-}
+};
 
-}  // namespace
-
-glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b0, float t) {
-  float d = glm::dot(a, b0);
-  const glm::quat b = d < 0.0f ? -b0 : b0;
-  d = std::min(std::fabs(d), 1.0f);
-  // Turns up to 90 degrees by the series; wider ones, rare between poses, exactly.
-  if (d >= kQuarterTurnHalfAngleCos)
-    return a * SlerpWeight(1.0f - t, d - 1.0f) + b * SlerpWeight(t, d - 1.0f);
-  // sin((1 - t) theta) = sin(theta) cos(t theta) - cos(theta) sin(t theta): one sine and cosine
-  // of the same angle instead of two sines.
+// Shortest-way slerp of a towards b (b on a's side: dot d >= 0), f made for the factor.
+inline glm::quat SlerpAligned(const glm::quat& a, const glm::quat& b, float d, const SlerpFactor& f) {
+  d = std::min(d, 1.0f);
+  if (d >= kQuarterTurnHalfAngleCos) {
+    const float y = d - 1.0f;
+    float wa = f.a[8], wb = f.b[8];
+    for (int i = 7; i >= 0; --i) {
+      wa = wa * y + f.a[i];
+      wb = wb * y + f.b[i];
+    }
+    return a * wa + b * wb;
+  }
+  // Wider turns, rare between poses, exactly. sin((1 - t) theta) = sin(theta) cos(t theta) -
+  // cos(theta) sin(t theta): one sine and cosine of the same angle instead of two sines.
   const float theta = std::acos(d);
   const float s = std::sqrt((1.0f - d) * (1.0f + d));
-  const float wb = std::sin(t * theta) / s;
-  const float wa = std::cos(t * theta) - d * wb;
+  const float wb = std::sin(f.t * theta) / s;
+  const float wa = std::cos(f.t * theta) - d * wb;
   return a * wa + b * wb;
 }
 
-namespace {
-// The cosine of half of 15 degrees: closer rotations are interpolated by a normalised lerp.
-constexpr float kCloseHalfAngleCos = 0.99144486f;
+inline glm::quat Nlerp(const glm::quat& a, const glm::quat& b, float d, float t) {
+  return glm::normalize(a * (1.0f - t) + (d < 0.0f ? -b : b) * t);
+}
+
+// InterpolateRotation with the factor's coefficients taken already.
+inline glm::quat Interpolate(const glm::quat& a, const glm::quat& b, const SlerpFactor& f) {
+  const float d = glm::dot(a, b);
+  if (std::fabs(d) > kCloseHalfAngleCos) return Nlerp(a, b, d, f.t);
+  return SlerpAligned(a, d < 0.0f ? -b : b, std::fabs(d), f);
+}
+
 }  // namespace
+
+glm::quat SlerpShortest(const glm::quat& a, const glm::quat& b, float t) {
+  const float d = glm::dot(a, b);
+  return SlerpAligned(a, d < 0.0f ? -b : b, std::fabs(d), SlerpFactor(t));
+}
 
 glm::quat InterpolateRotation(const glm::quat& a, const glm::quat& b, float t) {
   const float d = glm::dot(a, b);
-  if (std::fabs(d) > kCloseHalfAngleCos) return glm::normalize(a * (1.0f - t) + (d < 0.0f ? -b : b) * t);
+  if (std::fabs(d) > kCloseHalfAngleCos) return Nlerp(a, b, d, t);
   return SlerpShortest(a, b, t);
 }
 
@@ -159,12 +182,12 @@ void SampleClip(const AnimationClip& clip, const std::vector<int>& curveBones, f
 namespace {
 
 // 0 < w < 1.
-void BlendBone(Pose& pose, const Pose& other, float w, size_t b) {
+inline void BlendBone(Pose& pose, const Pose& other, const SlerpFactor& w, size_t b) {
   const glm::quat& from = pose.rotations[b];
   const glm::quat& to = other.rotations[b];
   // A bone both poses hold alike (fingers, in most clips) keeps its rotation exactly.
-  if (from != to) pose.rotations[b] = InterpolateRotation(from, to, w);
-  pose.positions[b] += (other.positions[b] - pose.positions[b]) * w;
+  if (from != to) pose.rotations[b] = Interpolate(from, to, w);
+  pose.positions[b] += (other.positions[b] - pose.positions[b]) * w.t;
 }
 
 }  // namespace
@@ -172,25 +195,27 @@ void BlendBone(Pose& pose, const Pose& other, float w, size_t b) {
 void BlendPose(Pose& pose, const Pose& other, float w, const uint8_t* mask) {
   if (w <= 0.0f) return;
   const size_t n = pose.size();
+  const SlerpFactor factor(std::min(w, 1.0f));
   for (size_t b = 0; b < n; ++b) {
     if (mask && !mask[b]) continue;
     if (w >= 1.0f) {
       pose.rotations[b] = other.rotations[b];
       pose.positions[b] = other.positions[b];
     } else {
-      BlendBone(pose, other, w, b);
+      BlendBone(pose, other, factor, b);
     }
   }
 }
 
 void BlendPose(Pose& pose, const Pose& other, float w, std::span<const uint32_t> bones) {
   if (w <= 0.0f) return;
+  const SlerpFactor factor(std::min(w, 1.0f));
   for (const uint32_t b : bones) {
     if (w >= 1.0f) {
       pose.rotations[b] = other.rotations[b];
       pose.positions[b] = other.positions[b];
     } else {
-      BlendBone(pose, other, w, b);
+      BlendBone(pose, other, factor, b);
     }
   }
 }
