@@ -345,6 +345,9 @@ void Engine::GrowRoutineSlots() {
     routineSlots_[i].next = freeRoutineSlot_;
     freeRoutineSlot_ = static_cast<int32_t>(i);
   }
+  // Room to file every routine of the table since the frame began, and as many stopped ones:
+  // a start then grows nothing until the table grows.
+  if (pending_.capacity() < 2 * grown) pending_.reserve(2 * grown);
 }
 
 void Engine::StopAllRoutines(Behaviour& owner) {
