@@ -63,8 +63,8 @@ class SceneManager final : public EngineSystem {
   // The work in one frame's slice (see LoadSceneAsync), sized so that a slice stays near a
   // millisecond and a half in a release build on a desktop core.
   static constexpr size_t kReadBytesPerFrame = 1u << 20;  // fresh room: a page fault per 4 KiB
-  static constexpr size_t kParseBytesPerFrame = 32u << 10;
-  static constexpr size_t kObjectsBuiltPerFrame = 120;
+  static constexpr size_t kParseBytesPerFrame = 40u << 10;
+  static constexpr size_t kObjectsBuiltPerFrame = 100;
   static constexpr size_t kReferencesPerFrame = 2000;
   static constexpr size_t kObjectsWokenPerFrame = 800;
 
