@@ -657,9 +657,11 @@ void AnimationController::Evaluate(float deltaTime) {
 
   const glm::vec3 local = (current.local * (1.0f - blend) + next.local * blend) * skeleton_.scale;
   const float yaw = current.yaw * (1.0f - blend) + next.yaw * blend;
-  deltaRotation_ = AngleAxis(yaw, kUp);
+  // Most updates do not turn: no trigonometry for them.
+  deltaRotation_ = yaw != 0.0f ? AngleAxis(yaw, kUp) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
   // Half the turn first: a walk that turns as it goes follows the arc's chord.
-  const glm::quat mid = transform().rotation() * AngleAxis(yaw * 0.5f, kUp);
+  const glm::quat facing = transform().rotation();
+  const glm::quat mid = yaw != 0.0f ? facing * AngleAxis(yaw * 0.5f, kUp) : facing;
   deltaPosition_ = mid * local;
 
   // By index, and on a copy of each: a receiver may play states whose events land here too.

@@ -34,12 +34,24 @@ inline TwoBoneSolution Solve(const glm::vec3& root, float upperLength, float low
                              const glm::vec3& target, const glm::vec3& bendHint) {
   TwoBoneSolution s;
   const float a = std::max(upperLength, 0.0f), b = std::max(lowerLength, 0.0f);
-  glm::vec3 toTarget = target - root;
-  float dist = glm::length(toTarget);
-  glm::vec3 dir = dist > kTiny ? toTarget * (1.0f / dist) : glm::vec3(0, -1, 0);
+  const glm::vec3 toTarget = target - root;
+  const float reachSquared = glm::dot(toTarget, toTarget);
+  const float dist = std::sqrt(reachSquared);
+  glm::vec3 dir(0, -1, 0), bend;
   // The bend direction: the hint's part at right angles to the reach.
-  glm::vec3 bend = bendHint - dir * glm::dot(bendHint, dir);
-  bend = glm::length2(bend) > kTiny * kTiny ? glm::normalize(bend) : AnyPerpendicular(dir);
+  if (dist > kTiny) {
+    dir = toTarget * (1.0f / dist);
+    // Taken from the reach as it is (the part times its squared length), so that the bend
+    // need not wait for the reach's root.
+    const glm::vec3 across = bendHint * reachSquared - toTarget * glm::dot(bendHint, toTarget);
+    const float acrossSquared = glm::length2(across);
+    bend = acrossSquared > kTiny * kTiny * reachSquared * reachSquared
+               ? across * (1.0f / std::sqrt(acrossSquared))
+               : AnyPerpendicular(dir);
+  } else {
+    bend = bendHint - dir * glm::dot(bendHint, dir);
+    bend = glm::length2(bend) > kTiny * kTiny ? glm::normalize(bend) : AnyPerpendicular(dir);
+  }
 
   const float reach = a + b;
   const float minReach = std::fabs(a - b);
