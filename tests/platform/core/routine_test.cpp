@@ -312,5 +312,16 @@ TEST_F(RoutineOrderTest, ManyStoppedBetweenFramesLeaveTheRestInOrderAndStoppable
   EXPECT_EQ(engine().runningRoutineCount(), 0u);
 }
 
+TEST_F(RoutineOrderTest, RoutinesStartedAndStoppedBeforeTheNextFrameLeaveNoTrace) {
+  // Each start takes the slot the last stop freed while that one's entry still waits for the
+  // frame, and there are enough of them that the waiting entries are dropped in bulk.
+  l->StartRoutine(l->Ticks("first", 1));
+  for (int i = 0; i < 500; ++i) l->StopRoutine(l->StartRoutine(l->Ticks("stopped", 1)));
+  l->StartRoutine(l->Ticks("last", 1));
+  Frames(2);
+  EXPECT_THAT(l->log, ElementsAre("first", "last"));
+  EXPECT_EQ(engine().runningRoutineCount(), 0u);
+}
+
 }  // namespace
 }  // namespace hl
