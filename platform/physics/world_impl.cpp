@@ -391,37 +391,40 @@ void WorldImpl::EraseColliderSlot(size_t index, bool keep) {
   spareColliders_.push_back(std::move(gone));
 }
 
-void WorldImpl::MarkChanged(ColliderSlot& s) {
+namespace {
+// The lists of collider and body slots marked for the next sync: each slot knows its place
+// in its list, so it leaves in constant time.
+template <class Slot>
+void EnqueueMarked(std::vector<Slot*>& queue, Slot& s) {
   if (s.queued) return;
   s.queued = true;
-  s.queueIndex = changed_.size();
-  changed_.push_back(&s);
+  s.queueIndex = queue.size();
+  queue.push_back(&s);
 }
 
-void WorldImpl::Unqueue(ColliderSlot& s) {
+template <class Slot>
+void DequeueMarked(std::vector<Slot*>& queue, Slot& s) {
   if (!s.queued) return;
-  ColliderSlot* last = changed_.back();
-  changed_[s.queueIndex] = last;
+  Slot* last = queue.back();
+  queue[s.queueIndex] = last;
   last->queueIndex = s.queueIndex;
-  changed_.pop_back();
+  queue.pop_back();
   s.queued = false;
 }
 
-void WorldImpl::MarkBody(BodySlot& b) {
-  if (b.queued) return;
-  b.queued = true;
-  b.queueIndex = changedBodies_.size();
-  changedBodies_.push_back(&b);
+// In the order they were enabled, as a full pass would go: Bullet then replays exactly.
+template <class Slot>
+void SortMarked(std::vector<Slot*>& queue) {
+  if (queue.size() < 2) return;
+  std::sort(queue.begin(), queue.end(), [](auto* x, auto* y) { return x->serial < y->serial; });
+  for (size_t i = 0; i < queue.size(); ++i) queue[i]->queueIndex = i;
 }
+}  // namespace
 
-void WorldImpl::UnqueueBody(BodySlot& b) {
-  if (!b.queued) return;
-  BodySlot* last = changedBodies_.back();
-  changedBodies_[b.queueIndex] = last;
-  last->queueIndex = b.queueIndex;
-  changedBodies_.pop_back();
-  b.queued = false;
-}
+void WorldImpl::MarkChanged(ColliderSlot& s) { EnqueueMarked(changed_, s); }
+void WorldImpl::Unqueue(ColliderSlot& s) { DequeueMarked(changed_, s); }
+void WorldImpl::MarkBody(BodySlot& b) { EnqueueMarked(changedBodies_, b); }
+void WorldImpl::UnqueueBody(BodySlot& b) { DequeueMarked(changedBodies_, b); }
 
 void WorldImpl::MarkRebuild(BodySlot& b) {
   b.dirty = true;
@@ -563,11 +566,7 @@ void WorldImpl::Sync() {
   for (BodySlot* b : changedBodies_)
     if (b->rb->isKinematic != b->kinematic)
       for (ColliderSlot* p : b->parts) MarkChanged(*p);
-  // In the order they were enabled, as a full pass would go: Bullet then replays exactly.
-  if (changed_.size() > 1) {
-    std::sort(changed_.begin(), changed_.end(), [](auto* x, auto* y) { return x->serial < y->serial; });
-    for (size_t i = 0; i < changed_.size(); ++i) changed_[i]->queueIndex = i;
-  }
+  SortMarked(changed_);
   for (size_t i = 0; i < changed_.size(); ++i) {  // a sync may mark more; they go too
     ColliderSlot& s = *changed_[i];
     s.queued = false;
@@ -575,11 +574,7 @@ void WorldImpl::Sync() {
   }
   changed_.clear();
   bodiesChanged_ = false;
-  if (changedBodies_.size() > 1) {
-    std::sort(changedBodies_.begin(), changedBodies_.end(),
-              [](auto* x, auto* y) { return x->serial < y->serial; });
-    for (size_t i = 0; i < changedBodies_.size(); ++i) changedBodies_[i]->queueIndex = i;
-  }
+  SortMarked(changedBodies_);
   for (size_t i = 0; i < changedBodies_.size(); ++i) {
     BodySlot& b = *changedBodies_[i];
     b.queued = false;
