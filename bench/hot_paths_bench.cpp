@@ -326,13 +326,20 @@ struct BareWorld {
   }
 };
 
+// With `bodies` every box is a kinematic body that stays put: a cast's sync has none to visit.
 void RaycastVsBullet() {
-  for (int n : {200, 2000, 10000}) {
+  struct Size {
+    int n;
+    bool bodies;
+  };
+  for (Size size : {Size{200, false}, Size{2000, false}, Size{10000, false}, Size{2000, true}}) {
+    const int n = size.n;
     BoxField field(n);
     Engine engine(Options());
     for (const glm::vec3& c : field.centres) {
       auto* o = SceneObject::Create("box");
       o->transform().setPosition(c);
+      if (size.bodies) o->AddComponent<RigidBody>()->isKinematic = true;
       o->AddComponent<BoxCollider>();
     }
     BareWorld bare;
@@ -363,7 +370,8 @@ void RaycastVsBullet() {
       ratios.push_back(a / b);
     }
     if (hitsA != hitsB) std::fprintf(stderr, "ray casts disagree: %d against %d hits\n", hitsA, hitsB);
-    Ratio("ray cast vs rayTest, " + std::to_string(n) + " boxes", ratios, 1.2);
+    Ratio("ray cast vs rayTest, " + std::to_string(n) + (size.bodies ? " kinematic bodies" : " boxes"),
+          ratios, 1.2);
   }
 }
 
