@@ -278,6 +278,7 @@ class SceneBuilder : public FieldContext {
   bool problemsCapped() const override { return problems_.full(); }
 
   const void* FindAsset(std::string_view kind, std::string_view name) override {
+    if (!BeforeAssetRead(kind, name)) return nullptr;
     Problems found;
     auto asset = AssetDatabase::Get().Load(kind, name, found);
     ReportAssetProblems(*this, kind, name, found);
@@ -620,6 +621,7 @@ class SceneBuilder : public FieldContext {
           for (const std::string& n : instancing_) chain += n + " -> ";
           return Error(fmt::format("prefab \"{}\" instances itself ({}{})", name, chain, name));
         }
+      if (!BeforeAssetRead(Prefab::kAssetKind, name)) return;
       Problems found;
       prefab = AssetDatabase::Get().Load<Prefab>(name, found);
       ReportAssetProblems(*this, Prefab::kAssetKind, name, found);
@@ -817,6 +819,18 @@ class SceneBuilder : public FieldContext {
     }
   }
 
+  // An asset read from its file costs as much as many objects: the observer hears of each
+  // one the first time this load names it, read or cached, so a load takes the same frames
+  // whatever was loaded before it.
+  bool BeforeAssetRead(std::string_view kind, std::string_view name) {
+    if (!observer_) return true;
+    std::string key(kind);
+    key += '\0';
+    key += name;
+    if (!assetsNamed_.emplace(std::move(key), true).second) return true;
+    return Reached(SceneLoadObserver::Stage::AssetRead, fileProgress_, doc_.nodeCount());
+  }
+
   // False once the observer abandons the load; nothing more is read.
   bool Reached(SceneLoadObserver::Stage stage, size_t done, size_t total) {
     if (!observer_ || observer_->Reached(stage, done, total)) return true;
@@ -894,6 +908,7 @@ class SceneBuilder : public FieldContext {
   std::vector<std::string> path_;
   std::string objectPath_, component_, field_;
   IdTable<Target> ids_;            // full ids
+  IdTable<bool> assetsNamed_;      // "kind\0name" of the assets this load has asked for
   std::deque<Deferred> deferred_;  // grows without moving what it holds
   size_t objectCount_ = 0;
   bool stopped_ = false;

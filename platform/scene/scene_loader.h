@@ -35,11 +35,12 @@ struct SceneLimits {
 // Told how far a load has come, for a caller that spreads it over frames. Called often: in
 // Read (by that caller, which reads the file) after each piece, in Parse every few hundred values (bytes read
 // of the text), in Build once per object made (scene-file objects begun, of those the file holds; a prefab's
-// own objects add calls but not to the count), in Resolve once per reference. Returning false abandons the
-// load.
+// own objects add calls but not to the count), in Resolve once per reference. AssetRead comes within Build,
+// before the first use in this load of each asset, which may be read from its file then (done and total as
+// for Build). Returning false abandons the load.
 class SceneLoadObserver {
  public:
-  enum class Stage { Read, Parse, Build, Resolve };
+  enum class Stage { Read, Parse, Build, AssetRead, Resolve };
   virtual ~SceneLoadObserver() = default;
   virtual bool Reached(Stage stage, size_t done, size_t total) = 0;
 };

@@ -119,6 +119,7 @@ class SceneLoadJob final : public SceneLoadObserver {
 
   bool Reached(Stage stage, size_t done, size_t total) override {
     float p = 0.0f;
+    double carried = 0.0;  // work of the next slice, done first in it
     switch (stage) {
       case Stage::Read:  // the size is not told: the stage is short, its share small
         p = kReadAt * 0.5f;
@@ -134,6 +135,15 @@ class SceneLoadJob final : public SceneLoadObserver {
         p = kParsedAt + (kBuiltAt - kParsedAt) * Fraction(done, total);
         work_ += 1.0 / SceneManager::kObjectsBuiltPerFrame;
         break;
+      case Stage::AssetRead:  // one that would not fit this slice goes first in the next
+        p = kParsedAt + (kBuiltAt - kParsedAt) * Fraction(done, total);
+        if (work_ + kAssetRead <= 1.0) {
+          work_ += kAssetRead;
+        } else {
+          carried = kAssetRead;
+          work_ = 1.0;
+        }
+        break;
       case Stage::Resolve:
         p = kBuiltAt + (kResolvedAt - kBuiltAt) * Fraction(done, total);
         work_ += 1.0 / SceneManager::kReferencesPerFrame;
@@ -143,7 +153,7 @@ class SceneLoadJob final : public SceneLoadObserver {
     // The build starts in a frame of its own, as every stage did when there were three.
     const bool parsed = stage == Stage::Parse && done == total;
     if (work_ < 1.0 && !parsed) return true;
-    work_ = 0.0;
+    work_ = carried;
     std::unique_lock lock(mutex_);
     loaderTurn_ = false;
     turn_.notify_all();
@@ -157,6 +167,7 @@ class SceneLoadJob final : public SceneLoadObserver {
   // The loader's, read by the main thread only while the loader waits.
   float progress_ = 0.0f;
   double work_ = 0.0;  // of this slice, in frames' worth
+  static constexpr double kAssetRead = 1.0 / SceneManager::kAssetReadsPerFrame;
   size_t readBytes_ = 0, parsedBytes_ = 0;
   bool readFailed_ = false;
   SceneLoadResult result_;

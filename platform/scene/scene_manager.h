@@ -65,6 +65,7 @@ class SceneManager final : public EngineSystem {
   static constexpr size_t kReadBytesPerFrame = 1u << 20;  // fresh room: a page fault per 4 KiB
   static constexpr size_t kParseBytesPerFrame = 40u << 10;
   static constexpr size_t kObjectsBuiltPerFrame = 100;
+  static constexpr size_t kAssetReadsPerFrame = 8;  // from their files: a controller and its clips, a prefab
   static constexpr size_t kReferencesPerFrame = 2000;
   static constexpr size_t kObjectsWokenPerFrame = 800;
 

@@ -1,6 +1,7 @@
 // The scene table and asynchronous loads: several frames with progress, case-insensitive
 // names, objects that survive, and a bad scene that leaves the current one in place; a large
-// scene read and built in slices, woken whole, abandoned for another or by quitting.
+// scene read and built in slices, woken whole, abandoned for another or by quitting; assets
+// read for the first time spread over frames.
 #include "platform/scene/scene_manager.h"
 #include "tests/platform/scene/scene_test_types.h"
 #include "tests/testkit/testkit.h"
@@ -185,6 +186,42 @@ TEST_F(SlicedLoadTest, ASecondLoadAbandonsTheFirstAndQuittingMidLoadLeavesNothin
   // The engine goes with a load half done: its loader stops and is joined.
   SceneManager::Get().LoadSceneAsync("Big");
   Frames(2);
+}
+
+// Each object names a clip of its own, read from its file on first use: a few assets per
+// slice, so the load takes a frame per few clips, cached or not.
+class AssetReadsTest : public scene_test::SceneTest {};
+
+TEST_F(AssetReadsTest, AssetsReadForTheFirstTimeAreSpreadOverFrames) {
+  constexpr int kClips = 40;
+  std::string objects;
+  for (int i = 0; i < kClips; ++i) {
+    test::WriteFile(content_ / "audio" / fmt::format("clip{}.json", i),
+                    fmt::format(R"({{"length": {}}})", i + 1));
+    objects += fmt::format(
+        R"({}{{"id": "o{}", "name": "O{}", "components": [{{"type": "SceneTestProbe", "Click": "clip{}"}}]}})",
+        i ? ", " : "", i, i, i);
+  }
+  test::WriteFile(dir_ / "scenes/Clips.json", R"({"format": 1, "objects": [)" + objects + "]}");
+  SceneManager::Get().AddScene("Clips", dir_ / "scenes/Clips.json");
+  auto load = [&] {
+    auto op = SceneManager::Get().LoadSceneAsync("Clips");
+    int frames = 0;
+    for (; !op->isDone() && frames < 1000; ++frames) Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FALSE(op->failed());
+    return frames;
+  };
+  const int first = load();
+  EXPECT_GE(first, kClips / static_cast<int>(SceneManager::kAssetReadsPerFrame));
+  EXPECT_EQ(load(), first);  // as many frames with the clips cached: loads replay frame for frame
+  SceneObject* last = scene().FindObject("O39");
+  ASSERT_NE(last, nullptr);
+  auto* probe = last->GetComponent<scene_test::SceneTestProbe>();
+  ASSERT_NE(probe, nullptr);
+  ASSERT_NE(probe->Click.get(), nullptr);
+  EXPECT_EQ(probe->Click->length, 40.0f);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
 }
 
 }  // namespace
