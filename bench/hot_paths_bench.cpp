@@ -326,6 +326,28 @@ struct BareWorld {
   }
 };
 
+// Bullet's ray test against a box hits rays that pass up to a few millimetres outside it (its
+// convex cast's tolerance); ours is exact. Only disagreements beyond that are reported.
+void ReportRayDisagreements(const std::vector<glm::vec3>& origins, BareWorld& bare, const glm::vec3& half) {
+  const glm::vec3 down(0, -1, 0);
+  const float graze = 0.01f;
+  int real = 0;
+  for (const glm::vec3& o : origins) {
+    RaycastHit hit;
+    const bool ours = Physics::Raycast(o, down, hit, 100.0f);
+    btVector3 from(o.x, o.y, o.z), to(o.x, o.y - 100.0f, o.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    bare.world.rayTest(from, to, cb);
+    if (ours == cb.hasHit()) continue;
+    const btVector3 b =
+        cb.hasHit() ? cb.m_collisionObject->getWorldTransform().getOrigin() : btVector3(0, 0, 0);
+    const glm::vec3 box = ours ? hit.transform->position() : glm::vec3(b.x(), b.y(), b.z());
+    const float outside = std::max(std::abs(o.x - box.x) - half.x, std::abs(o.z - box.z) - half.z);
+    if (std::abs(outside) > graze) ++real;
+  }
+  if (real > 0) std::fprintf(stderr, "ray casts disagree on %d rays beyond Bullet's tolerance\n", real);
+}
+
 // With `bodies` every box is a kinematic body that stays put: a cast's sync has none to visit.
 void RaycastVsBullet() {
   struct Size {
@@ -369,7 +391,7 @@ void RaycastVsBullet() {
       });
       ratios.push_back(a / b);
     }
-    if (hitsA != hitsB) std::fprintf(stderr, "ray casts disagree: %d against %d hits\n", hitsA, hitsB);
+    if (hitsA != hitsB) ReportRayDisagreements(origins, bare, field.half);
     Ratio("ray cast vs rayTest, " + std::to_string(n) + (size.bodies ? " kinematic bodies" : " boxes"),
           ratios, 1.2);
   }
