@@ -375,16 +375,25 @@ void Engine::FreeRoutines(Behaviour& owner) {
   }
 }
 
-// Files a routine started since the frame began, in start order. Entries come in order but
-// for a parent filed after the child it started, so the walk back is short.
 void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
   p.waitList = kPending;
+  if (lastStarted_.id != 0) FileLastStarted();
+  FilePending({id, p.engineIndex});
+}
+
+void Engine::FileLastStarted() {
+  FilePending(lastStarted_);
+  lastStarted_.id = 0;
+}
+
+// Files a routine started since the frame began, in start order. Entries come in order but
+// for a parent filed after the child it started, so the walk back is short.
+void Engine::FilePending(const RoutineEntry e) {
   if (pending_.size() == pending_.capacity()) MakePendingRoom();
-  const RoutineEntry e{id, p.engineIndex};
   pending_.push_back(e);
   size_t i = pending_.size() - 1;
-  for (; i > 0 && pending_[i - 1].id > id; --i) pending_[i] = pending_[i - 1];
+  for (; i > 0 && pending_[i - 1].id > e.id; --i) pending_[i] = pending_[i - 1];
   pending_[i] = e;
 }
 
@@ -416,6 +425,7 @@ void Engine::DropWatched(RoutinePromise& p) {
 
 // When a frame begins: what was filed since the last one is due in it, after all in watch_.
 void Engine::AdoptPending() {
+  if (lastStarted_.id != 0) FileLastStarted();
   for (const RoutineEntry& e : pending_) {
     if (!RoutineLive(e.slot, e.id)) continue;  // stopped since
     const auto h = routineSlots_[static_cast<size_t>(e.slot)].handle;
@@ -659,7 +669,7 @@ void Engine::Frame(float deltaTime) {
   time_.deltaTime = deltaTime * time_.timeScale;
   time_.unscaledTime += deltaTime;
   time_.time += time_.deltaTime;
-  if (!pending_.empty()) AdoptPending();
+  if (!pending_.empty() || lastStarted_.id != 0) AdoptPending();
 
   for (auto& s : systems_) s->OnFrameBegin();
 

@@ -240,6 +240,8 @@ class Engine {
   // The lists a watched routine can be in (its `waitList`).
   enum WatchListTag : uint8_t { kWatching, kPending, kRefiled };
   void FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id);
+  void FileLastStarted();
+  void FilePending(RoutineEntry e);
   void FileStarted(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void MakePendingRoom();
   void GrowRoutineSlots();
@@ -264,6 +266,10 @@ class Engine {
   // watch_ when the next frame begins. Their ids are higher than any in watch_. A routine
   // stopped meanwhile leaves its entry, which its slot's new id marks as gone.
   std::vector<RoutineEntry> pending_;
+  // The routine started last, when it waits a frame: joins pending_ when another starts or the
+  // frame begins, so one started and stopped before then is filed nowhere. id 0: none. It may
+  // be older than pending_'s last (a parent after the child it started).
+  RoutineEntry lastStarted_{0, -1};
   std::vector<WatchEntry> refiled_;      // scratch of a pass: timers due that wait per frame next
   std::vector<RoutineTimer> timers_[2];  // min-heaps of due times: scaled, unscaled
   std::vector<RoutineEntry> dueTimers_;  // scratch of a pass
@@ -314,12 +320,12 @@ inline RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handl
   p.engineIndex = s;
   p.wait = RoutineWait::Running;
   h.resume();  // exceptions end in unhandled_exception, then final suspend; `slot` may have moved
-  // Waiting a frame and filed last in start order (it started no other routine): the common case.
-  if (p.wait == RoutineWait::Running && !p.stopRequested && routineIds_ == id &&
-      pending_.size() < pending_.capacity()) [[likely]] {
+  // Waiting a frame: the common case. One it started meanwhile is filed after it, in order.
+  if (p.wait == RoutineWait::Running && !p.stopRequested) [[likely]] {
     p.wait = RoutineWait::Frames;
     p.waitList = kPending;
-    pending_.push_back({id, s});
+    if (lastStarted_.id != 0) FileLastStarted();
+    lastStarted_ = {id, s};
   } else {
     FileStarted(h, id);
   }
@@ -333,6 +339,7 @@ inline void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
   const RoutinePromise& p = h.promise();
   if (p.waitList == kPending && p.wait >= RoutineWait::Frames) [[likely]] {
     // Filed since the frame began: only that entry points at it, and the slot's next id voids it.
+    if (lastStarted_.id == handle.id()) lastStarted_.id = 0;
     ReleaseRoutineSlot(handle.slot());
     h.destroy();  // the frame goes back to its free list
   } else {
