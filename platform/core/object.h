@@ -16,20 +16,31 @@ struct LifeToken {
 
 class Object {
  public:
-  Object() : token_(std::make_shared<LifeToken>(LifeToken{this})) {}
-  virtual ~Object() { token_->target = nullptr; }
+  Object() = default;
+  virtual ~Object() {
+    if (token_) token_->target = nullptr;
+  }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   // True from the moment Destroy was asked for; the memory goes at the end of the frame.
-  bool destroyed() const { return token_->target == nullptr; }
-  const std::shared_ptr<LifeToken>& token() const { return token_; }
+  bool destroyed() const { return destroyed_; }
+  // Made on the first reference taken: most objects never get one, and then cost no token
+  // to make, touch or free. Main thread only, like every other use of a scene object.
+  const std::shared_ptr<LifeToken>& token() const {
+    if (!token_) token_ = std::make_shared<LifeToken>(LifeToken{destroyed_ ? nullptr : const_cast<Object*>(this)});
+    return token_;
+  }
 
  protected:
-  void MarkDestroyed() { token_->target = nullptr; }
+  void MarkDestroyed() {
+    destroyed_ = true;
+    if (token_) token_->target = nullptr;
+  }
 
  private:
-  std::shared_ptr<LifeToken> token_;
+  mutable std::shared_ptr<LifeToken> token_;
+  bool destroyed_ = false;
 };
 
 // A reference that reads as null once its target is destroyed. Holds no ownership.
