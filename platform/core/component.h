@@ -80,7 +80,9 @@ class Component : public Object {
   uint32_t hookMask() const { return hookMask_; }
 
  protected:
-  Component() = default;
+  // The engine's per-frame lists hold references to components: their token is made now, at
+  // load, and never in a frame that enables one.
+  Component() { (void)token(); }
 
  private:
   friend class SceneObject;
