@@ -26,7 +26,7 @@ class Object {
   // True from the moment Destroy was asked for; the memory goes at the end of the frame.
   bool destroyed() const { return destroyed_; }
   // Made on the first reference taken (components make theirs at once): most scene objects
-  // never get one. Main thread only, like every other use of a scene object.
+  // never get one. Unsynchronised, like every other change to a scene object.
   const std::shared_ptr<LifeToken>& token() const {
     if (!token_)
       token_ = std::make_shared<LifeToken>(LifeToken{destroyed_ ? nullptr : const_cast<Object*>(this)});
