@@ -82,10 +82,7 @@ class ActionTriggerOf : public Behaviour, public IUpdateOptimizer {
   float timer = 0.0f;
 
   // One that pins joins the tick list while it does: its place there is kept from the start.
-  void Awake() override {
-    bookedTickPlace_ = static_cast<bool>(TeleportPosition);
-    if (bookedTickPlace_) BookTickListPlace();
-  }
+  void Awake() override { bookedTickPlace_ = TeleportPosition && BookTickListPlace(); }
   void OnDestroy() override {
     if (bookedTickPlace_) UnbookTickListPlace();
   }

@@ -26,9 +26,11 @@ void RemoveFromTickList(T* self) {
 }
 
 // For participants that join the tick list only now and then: their place, booked from
-// Awake and given back from OnDestroy.
-inline void BookTickListPlace() {
-  if (GameManager* gm = GameManager::Instance()) gm->m_TickUpdate.Book();
+// Awake and given back from OnDestroy. False when there is no hub: nothing to give back then.
+inline bool BookTickListPlace() {
+  GameManager* gm = GameManager::Instance();
+  if (gm) gm->m_TickUpdate.Book();
+  return gm != nullptr;
 }
 
 inline void UnbookTickListPlace() {
