@@ -292,10 +292,20 @@ void WorldImpl::RemoveBody(RigidBody& rb) {
   bodiesChanged_ = true;
 }
 
+namespace {
+// In the order they were enabled, as a full pass would go: Bullet then replays exactly. Each
+// slot's `place` (its index in `list`) follows it.
+template <class List, class Place>
+void SortBySerial(List& list, Place place) {
+  if (list.size() < 2) return;
+  std::sort(list.begin(), list.end(), [](auto& x, auto& y) { return x->serial < y->serial; });
+  for (size_t i = 0; i < list.size(); ++i) (*list[i]).*place = i;
+}
+}  // namespace
+
 void WorldImpl::SortBodies() {
   if (bodiesInOrder_) return;
-  std::sort(bodies_.begin(), bodies_.end(), [](auto& x, auto& y) { return x->serial < y->serial; });
-  for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->index = i;
+  SortBySerial(bodies_, &BodySlot::index);
   bodiesInOrder_ = true;
 }
 
@@ -412,13 +422,6 @@ void DequeueMarked(std::vector<Slot*>& queue, Slot& s) {
   s.queued = false;
 }
 
-// In the order they were enabled, as a full pass would go: Bullet then replays exactly.
-template <class Slot>
-void SortMarked(std::vector<Slot*>& queue) {
-  if (queue.size() < 2) return;
-  std::sort(queue.begin(), queue.end(), [](auto* x, auto* y) { return x->serial < y->serial; });
-  for (size_t i = 0; i < queue.size(); ++i) queue[i]->queueIndex = i;
-}
 }  // namespace
 
 void WorldImpl::MarkChanged(ColliderSlot& s) { EnqueueMarked(changed_, s); }
@@ -566,7 +569,7 @@ void WorldImpl::Sync() {
   for (BodySlot* b : changedBodies_)
     if (b->rb->isKinematic != b->kinematic)
       for (ColliderSlot* p : b->parts) MarkChanged(*p);
-  SortMarked(changed_);
+  SortBySerial(changed_, &ColliderSlot::queueIndex);
   for (size_t i = 0; i < changed_.size(); ++i) {  // a sync may mark more; they go too
     ColliderSlot& s = *changed_[i];
     s.queued = false;
@@ -574,7 +577,7 @@ void WorldImpl::Sync() {
   }
   changed_.clear();
   bodiesChanged_ = false;
-  SortMarked(changedBodies_);
+  SortBySerial(changedBodies_, &BodySlot::queueIndex);
   for (size_t i = 0; i < changedBodies_.size(); ++i) {
     BodySlot& b = *changedBodies_[i];
     b.queued = false;
