@@ -149,18 +149,12 @@ WorldImpl::WorldImpl() {
 }
 
 WorldImpl::~WorldImpl() {
-  for (auto& s : colliders_) {
-    if (s->object) world_->removeCollisionObject(s->object.get());
-    s->collider->slot_ = nullptr;
-  }
-  for (auto& b : bodies_) {
-    if (b->inWorld) world_->removeRigidBody(b->body.get());
-    b->rb->slot_ = nullptr;
-  }
+  ReleaseWorld();
+  for (auto& s : colliders_) s->collider->slot_ = nullptr;
+  for (auto& b : bodies_) b->rb->slot_ = nullptr;
   colliders_.clear();
   bodies_.clear();
   contacts_.clear();
-  DestroyWorld();
   if (current_ == this) {
     current_ = nullptr;
     Transform::SetWatcher(nullptr);
@@ -197,22 +191,28 @@ void WorldImpl::DestroyWorld() {
   dispatcher_.reset();
 }
 
-// A fresh Bullet world replays exactly; one that held other objects before does not (its
-// proxy ids and caches carry history). Survivors are built into the new one by Sync().
-void WorldImpl::RecreateWorld() {
-  for (auto& b : bodies_) {
-    if (b->inWorld) world_->removeRigidBody(b->body.get());
-    b->inWorld = false;
-    MarkRebuild(*b);
-  }
+// Every object leaves Bullet at once with its world: taken out one by one, each would wake
+// its neighbours and be searched for in Bullet's body list. The pairs go first, in one pass,
+// because the world's teardown would otherwise scan them all once per object.
+void WorldImpl::ReleaseWorld() {
+  struct DropPair : btOverlapCallback {
+    bool processOverlap(btBroadphasePair&) override { return true; }
+  } drop;
+  broadphase_->getOverlappingPairCache()->processAllOverlappingPairs(&drop, dispatcher_.get());
+  DestroyWorld();
+  for (auto& b : bodies_) b->inWorld = false;
   for (auto& s : colliders_) {
-    if (s->object) world_->removeCollisionObject(s->object.get());
     s->object.reset();
     s->childIndex = -1;
     s->needsPlacement = true;
   }
-  DestroyWorld();
+}
+
+// A fresh Bullet world replays exactly; one that held other objects before does not (its
+// proxy ids and caches carry history). What is left is built into the new one by Sync().
+void WorldImpl::RebuildWorld() {
   CreateWorld();
+  for (auto& b : bodies_) MarkRebuild(*b);
   MarkAll();
 }
 
@@ -522,6 +522,7 @@ void WorldImpl::SceneUnloading(Scene& scene) {
     Send(TriggerEvent::Exit, key, *ct.a, *ct.b, BodyObjectOf(ct.a), BodyObjectOf(ct.b), &scene);
   }
   // Dropped without notices: the scene's objects are about to be destroyed.
+  ReleaseWorld();
   for (size_t i = 0; i < colliders_.size();) {
     ColliderSlot* s = colliders_[i].get();
     if (!dying(s->collider)) {
@@ -543,7 +544,7 @@ void WorldImpl::SceneUnloading(Scene& scene) {
     }
     RemoveBody(*bodies_[i]->rb);
   }
-  RecreateWorld();
+  RebuildWorld();
 }
 
 // ---- scene to world -----------------------------------------------------------------------

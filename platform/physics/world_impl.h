@@ -295,7 +295,8 @@ class WorldImpl {
  private:
   void CreateWorld();
   void DestroyWorld();
-  void RecreateWorld();
+  void ReleaseWorld();  // leaves every slot out of Bullet, with no world
+  void RebuildWorld();
 
   BodySlot* FindOwner(const Transform& t) const;
   // Marks the colliders on the transform's object.
