@@ -299,6 +299,26 @@ TEST_F(PhysicsTest, BodiesLeaveTheWorldWithTheirComponentsAndScenes) {
   EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
 }
 
+// A scene change lets Bullet's world go at once: what survives is built into the new one and
+// goes on simulating, and a body of the old scene that touched it leaves nothing behind.
+TEST_F(PhysicsTest, SurvivorsOfASceneChangeGoOnSimulating) {
+  SceneObject* floor = Floor();
+  SceneObject* kept = DynamicBox("Kept", {0, 0.5f, 0});
+  floor->DontDestroyOnLoad();
+  kept->DontDestroyOnLoad();
+  DynamicBox("Left", {1.0f, 0.5f, 0});  // resting against the kept box
+  Steps(30);
+  engine().ReplaceActiveScene(std::make_unique<Scene>("Next"));
+  EXPECT_EQ(world().bodyCount(), 1u);
+  EXPECT_EQ(world().colliderCount(), 2u);
+  kept->transform().setPosition({0, 3, 0});
+  Steps(80);
+  EXPECT_NEAR(kept->transform().position().y, 0.5f, 0.05f);  // fell onto the kept floor
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({1.0f, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(&hit.transform->gameObject(), floor);
+}
+
 // A body under another is written back after it, so it falls with it, also once an earlier
 // body has left and the world's list was reordered.
 TEST_F(PhysicsTest, BodyUnderABodyFallsWithItAfterAnEarlierBodyLeaves) {
