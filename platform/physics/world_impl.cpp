@@ -893,7 +893,8 @@ void WorldImpl::RebuildBody(BodySlot& b) {
   }
   b.com = !b.kinematic && totalVolume > 0.0f ? weighted / totalVolume : glm::vec3(0.0f);
   if (!poses.empty()) {
-    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(poses.size()));
+    // A bounds tree pays off for many parts; over one it is only a few more blocks to free.
+    b.compound = std::make_unique<btCompoundShape>(poses.size() > 1, static_cast<int>(poses.size()));
     for (auto& pp : poses) {
       pp.s->childIndex = b.compound->getNumChildShapes();
       b.compound->addChildShape(btTransform(ToBt(pp.rot), ToBt(pp.pos - b.com)), pp.s->shape.get());
