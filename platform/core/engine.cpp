@@ -471,6 +471,7 @@ void Engine::FinishRoutine(std::coroutine_handle<RoutinePromise> h) {
       break;
   }
   p.wait = RoutineWait::None;
+  if (lastStarted_.id != 0 && lastStarted_.slot == p.engineIndex) lastStarted_.id = 0;
   if (p.engineIndex >= 0) ReleaseRoutineSlot(p.engineIndex);
   h.destroy();  // the frame goes back to its free list
   if (staleTimers_ > 64 || deadWatched_ > 64) PurgeStale();

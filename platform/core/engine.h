@@ -254,8 +254,9 @@ class Engine {
   void MergeRefiled();
   void PurgeStale();
   std::vector<RoutineSlot> routineSlots_;
-  // The slot freed last waits apart from the others, which are linked through `next`: a start
-  // after a stop takes it back without walking the list.
+  // A slot kept apart from the free ones, which are linked through `next`: a start takes it
+  // while it is free, a stop frees into it once it is taken, so a start after a stop takes
+  // back the slot just freed without a store to either. -1 until the first stop.
   int32_t spareRoutineSlot_ = -1;
   int32_t freeRoutineSlot_ = -1;
   // Waits checked every frame (frames, a condition, another routine), in start order; all due
@@ -268,7 +269,8 @@ class Engine {
   std::vector<RoutineEntry> pending_;
   // The routine started last, when it waits a frame: joins pending_ when another starts or the
   // frame begins, so one started and stopped before then is filed nowhere. id 0: none. It may
-  // be older than pending_'s last (a parent after the child it started).
+  // be older than pending_'s last (a parent after the child it started). Cleared by whatever
+  // ends it first: a nonzero id always names a live routine waiting its first frame.
   RoutineEntry lastStarted_{0, -1};
   std::vector<WatchEntry> refiled_;      // scratch of a pass: timers due that wait per frame next
   std::vector<RoutineTimer> timers_[2];  // min-heaps of due times: scaled, unscaled
@@ -302,9 +304,7 @@ void Engine::Guard(Component* c, const char* hook, F&& f) noexcept {
 
 inline RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h) {
   int32_t s = spareRoutineSlot_;
-  if (s >= 0) [[likely]] {
-    spareRoutineSlot_ = -1;
-  } else {
+  if (s < 0 || routineSlots_[static_cast<size_t>(s)].id != 0) [[unlikely]] {
     if (freeRoutineSlot_ < 0) [[unlikely]]
       GrowRoutineSlots();
     s = freeRoutineSlot_;
@@ -318,12 +318,15 @@ inline RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handl
   owner.firstRoutine_ = s;
   auto& p = h.promise();
   p.engineIndex = s;
+  p.waitIndex = -1;
   p.wait = RoutineWait::Running;
+  p.stopRequested = false;
+  // Where it goes if it waits a frame; read only once it waits so.
+  p.waitList = kPending;
   h.resume();  // exceptions end in unhandled_exception, then final suspend; `slot` may have moved
   // Waiting a frame: the common case. One it started meanwhile is filed after it, in order.
-  if (p.wait == RoutineWait::Running && !p.stopRequested) [[likely]] {
+  if (p.WaitsAFrameUnstopped()) [[likely]] {
     p.wait = RoutineWait::Frames;
-    p.waitList = kPending;
     if (lastStarted_.id != 0) FileLastStarted();
     lastStarted_ = {id, s};
   } else {
@@ -333,13 +336,22 @@ inline RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handl
 }
 
 inline void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
+  if (handle.id() == lastStarted_.id) [[likely]] {
+    // Waits its first frame and is filed nowhere yet. The handle's slot and frame are its own:
+    // ids are never reused.
+    if (routineSlots_[static_cast<size_t>(handle.slot())].owner != &owner) [[unlikely]]
+      return;
+    lastStarted_.id = 0;
+    ReleaseRoutineSlot(handle.slot());
+    std::coroutine_handle<RoutinePromise>::from_address(handle.frame()).destroy();
+    return;
+  }
   if (!RoutineLive(handle.slot(), handle.id())) return;
   if (routineSlots_[static_cast<size_t>(handle.slot())].owner != &owner) return;
   const auto h = std::coroutine_handle<RoutinePromise>::from_address(handle.frame());
   const RoutinePromise& p = h.promise();
   if (p.waitList == kPending && p.wait >= RoutineWait::Frames) [[likely]] {
     // Filed since the frame began: only that entry points at it, and the slot's next id voids it.
-    if (lastStarted_.id == handle.id()) lastStarted_.id = 0;
     ReleaseRoutineSlot(handle.slot());
     h.destroy();  // the frame goes back to its free list
   } else {
@@ -350,17 +362,21 @@ inline void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
 inline void Engine::ReleaseRoutineSlot(int32_t s) {
   RoutineSlot& slot = routineSlots_[static_cast<size_t>(s)];
   Behaviour& owner = *slot.owner;
-  if (slot.prev >= 0)
-    routineSlots_[static_cast<size_t>(slot.prev)].next = slot.next;
-  else
+  if (slot.prev < 0) [[likely]]  // the owner's newest
     owner.firstRoutine_ = slot.next;
+  else
+    routineSlots_[static_cast<size_t>(slot.prev)].next = slot.next;
   if (slot.next >= 0) routineSlots_[static_cast<size_t>(slot.next)].prev = slot.prev;
   slot.id = 0;
-  if (spareRoutineSlot_ < 0) [[likely]] {
-    spareRoutineSlot_ = s;
-  } else {
+  // The spare stays where it is while it is free; the next start takes it back.
+  const int32_t spare = spareRoutineSlot_;
+  if (spare == s) [[likely]]
+    return;
+  if (spare >= 0 && routineSlots_[static_cast<size_t>(spare)].id == 0) {
     slot.next = freeRoutineSlot_;
     freeRoutineSlot_ = s;
+  } else {
+    spareRoutineSlot_ = s;
   }
 }
 

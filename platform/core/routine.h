@@ -9,9 +9,13 @@
 // (WaitForSeconds{...}) rather than a larger expression that builds temporaries.
 #include "platform/core/component.h"
 
+#include <bit>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace hl {
@@ -33,14 +37,20 @@ struct RoutinePromise {
     void* condContext;    // Until
     int32_t awaitedSlot;  // Routine
   };
-  int32_t engineIndex = -1;  // slot in the engine's routine table
-  int32_t waitIndex = -1;    // position in the engine's watch list `waitList`, while there
-  RoutineWait wait = RoutineWait::None;
-  bool stopRequested = false;
-  // Apart from `wait`: the two are stored one after the other and read one by one, which a
-  // single merged store would slow.
-  uint8_t waitList = 0;
+  // Set by the engine's start before anything reads them (the last four in one 8-byte store),
+  // so left out of the frame's setup: a frame never started is only destroyed.
+  int32_t engineIndex;  // slot in the engine's routine table
+  int32_t waitIndex;    // position in the engine's watch list `waitList` while there, else -1
+  RoutineWait wait;
+  bool stopRequested;  // next to `wait`: read with it as one word after a resume
+  uint16_t waitList;   // two bytes, to fill the start's 8-byte store
   bool running() const { return wait == RoutineWait::Running; }
+  // Still Running and not asked to stop: `wait` and `stopRequested` read at once.
+  bool WaitsAFrameUnstopped() const {
+    uint16_t both;
+    std::memcpy(&both, reinterpret_cast<const unsigned char*>(this) + offsetof(RoutinePromise, wait), 2);
+    return both == static_cast<uint16_t>(RoutineWait::Running);  // stopRequested 0 in the high byte
+  }
 
   // Frames come from size-class free lists, reused for the life of the process.
   static void* operator new(size_t size);
@@ -61,6 +71,10 @@ struct RoutinePromise {
   ChildAwaiter await_transform(Routine&& child);
 };
 static_assert(sizeof(RoutinePromise) <= 32, "a small routine's frame must fit one cache line");
+static_assert(std::is_standard_layout_v<RoutinePromise> &&
+                  offsetof(RoutinePromise, stopRequested) == offsetof(RoutinePromise, wait) + 1 &&
+                  std::endian::native == std::endian::little,
+              "WaitsAFrameUnstopped reads wait and stopRequested as one little-endian word");
 
 // What a routine function returns. Owns the frame until it is started.
 class Routine {

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace hl {
 namespace {
 
@@ -103,6 +105,30 @@ TEST_F(RoutineTest, StopOneStopAllAndDeactivationEndThemAndFreeTheirFrames) {
   Frames(2);
   EXPECT_THAT(r->steps.back(), "before");
   EXPECT_EQ(engine().runningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, AHandleEndedOtherwiseBeforeItsFirstFrameStopsNothingLater) {
+  // Ended while it still waits its first frame, by deactivation or a stop of all; the routine
+  // started next takes its slot, and a stop with the old handle must leave that one alone.
+  const std::function<void()> enders[] = {
+      [&] {
+        r->gameObject().SetActive(false);
+        r->gameObject().SetActive(true);
+      },
+      [&] { r->StopAllRoutines(); },
+  };
+  for (const auto& end : enders) {
+    r->steps.clear();
+    RoutineHandle ended = r->StartRoutine(r->Forever());
+    end();
+    RoutineHandle next = r->StartRoutine(r->Seconds(0.05f));  // waits a time: filed apart
+    r->StopRoutine(ended);
+    EXPECT_TRUE(next.running());
+    const uint64_t due = engine().time().frameCount + 3;
+    Frames(3);
+    EXPECT_THAT(r->steps, ElementsAre("begin", "after " + std::to_string(due)));
+    EXPECT_EQ(engine().runningRoutineCount(), 0u);
+  }
 }
 
 TEST_F(RoutineTest, DueRoutinesResumeInStartOrderAndAStoppedTimerWakesNothing) {
