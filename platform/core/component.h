@@ -88,11 +88,12 @@ class Component : public Object {
   friend class SceneObject;
   friend class Engine;
   friend class ComponentFactory;
-  SceneObject* object_ = nullptr;
-  const TypeInfo* type_ = nullptr;
-  uint32_t hookMask_ = 0;
+  // The small fields first: they fill the room Object leaves at its end.
   bool awake_ = false;
   bool destroyedHookRun_ = false;
+  uint32_t hookMask_ = 0;
+  SceneObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
 };
 
 class Behaviour : public Component {

@@ -174,11 +174,12 @@ void Engine::DestroyObject(SceneObject& o) {
   for (Transform* t : kids) DestroyObject(t->gameObject());
   auto& own = o.transform_.children_;  // the children left it in one pass, not one by one
   own.erase(std::remove_if(own.begin(), own.end(), [](Transform* t) { return t->destroyed(); }), own.end());
-  for (auto& c : o.components_) {
-    if (c->isBehaviour()) static_cast<Behaviour*>(c.get())->StopAllRoutines();
+  for (size_t i = 0; i < o.components_.size(); ++i) {  // OnDestroy may add components
+    Component* c = o.components_[i].get();
+    if (c->isBehaviour()) static_cast<Behaviour*>(c)->StopAllRoutines();
     if (c->awake_ && !c->destroyedHookRun_ && !c->destroyed()) {
       c->destroyedHookRun_ = true;
-      Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+      Guard(c, "OnDestroy", [&] { c->OnDestroy(); });
     }
     c->MarkDestroyed();
   }
@@ -205,17 +206,24 @@ void Engine::DestroyObject(SceneObject& o) {
 void Engine::QueueFree(std::unique_ptr<Object> o) { graveyard_.push_back(std::move(o)); }
 
 void Engine::QueueFree(std::vector<std::unique_ptr<SceneObject>>& objects) {
-  graveyard_.reserve(graveyard_.size() + objects.size());
-  for (auto& o : objects) graveyard_.push_back(std::move(o));
+  if (deadObjects_.empty()) {
+    deadObjects_.swap(objects);
+  } else {
+    deadObjects_.reserve(deadObjects_.size() + objects.size());
+    for (auto& o : objects) deadObjects_.push_back(std::move(o));
+  }
   objects.clear();
 }
 
 void Engine::FreeDestroyed() {
   // Freeing may destroy more (a component's destructor); loop until quiet.
-  while (!graveyard_.empty()) {
+  while (!graveyard_.empty() || !deadObjects_.empty()) {
     auto batch = std::move(graveyard_);
     graveyard_.clear();
     batch.clear();
+    auto objects = std::move(deadObjects_);
+    deadObjects_.clear();
+    objects.clear();
   }
   dyingScenes_.clear();
 }

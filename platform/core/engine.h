@@ -283,6 +283,7 @@ class Engine {
   [[noreturn]] static void NoEngine();
   static inline Engine* instance_ = nullptr;
   std::vector<std::unique_ptr<Object>> graveyard_;
+  std::vector<std::unique_ptr<SceneObject>> deadObjects_;  // whole scenes' worth, freed in order
   std::vector<std::unique_ptr<Scene>> dyingScenes_;
   size_t wakeStep_ = 0;  // objects woken per frame while a replacing scene wakes; 0: none is
   static inline uint64_t findEpoch_ = 0;

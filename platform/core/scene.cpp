@@ -8,6 +8,9 @@
 #include <utility>
 
 namespace hl {
+namespace {
+constexpr size_t kPrefetchObjectsAhead = 12, kPrefetchComponentsAhead = 6;
+}  // namespace
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
@@ -109,9 +112,15 @@ void Scene::DestroyAll() {
   destroyingAll_ = true;
   destroyedInTeardown_ = 0;
   Engine& engine = Engine::current();
-  std::vector<SceneObject*> roots = roots_;
-  for (SceneObject* r : roots)
-    if (!r->destroyed()) engine.DestroyObject(*r);
+  const std::vector<SceneObject*> roots = roots_;
+  for (size_t i = 0; i < roots.size(); ++i) {
+    // A large scene is first touched here, one object after another from all over memory:
+    // each is asked for some roots ahead, its components once its own lines have come.
+    if (i + kPrefetchObjectsAhead < roots.size()) roots[i + kPrefetchObjectsAhead]->Prefetch();
+    if (i + kPrefetchComponentsAhead < roots.size())
+      roots[i + kPrefetchComponentsAhead]->PrefetchComponents();
+    if (!roots[i]->destroyed()) engine.DestroyObject(*roots[i]);
+  }
   destroyingAll_ = false;
   if (destroyedInTeardown_ == objects_.size()) {  // all gone: no object needs looking at again
     roots_.clear();

@@ -8,7 +8,7 @@
 
 namespace hl {
 
-SceneObject::SceneObject(Scene* scene, std::string name) : name_(std::move(name)), scene_(scene) {
+SceneObject::SceneObject(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {
   transform_.object_ = this;
 }
 
@@ -17,6 +17,18 @@ SceneObject::~SceneObject() = default;
 SceneObject* SceneObject::Create(std::string name, Transform* parent) {
   Scene* scene = parent ? parent->gameObject().scene() : &Engine::current().activeScene();
   return scene->CreateObject(std::move(name), parent);
+}
+
+namespace {
+void PrefetchLines(const void* p, size_t bytes) {
+  for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(static_cast<const char*>(p) + b, 1);
+}
+}  // namespace
+
+void SceneObject::Prefetch() const { PrefetchLines(this, sizeof(SceneObject)); }
+
+void SceneObject::PrefetchComponents() const {
+  for (auto& c : components_) PrefetchLines(c.get(), 128);
 }
 
 void SceneObject::setLayer(int layer) {

@@ -1,6 +1,7 @@
 #pragma once
 // A scene object: name, tag, layer, active flag, a transform and its components.
 #include "platform/core/component.h"
+#include "platform/core/component_list.h"
 #include "platform/core/transform.h"
 
 #include <memory>
@@ -39,7 +40,7 @@ class SceneObject final : public Object {
   std::string path() const;
 
   // Components, in the order they were added; the transform is not among them.
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
   template <class T>
   T* GetComponent() const;
   template <class T>
@@ -84,16 +85,20 @@ class SceneObject final : public Object {
   template <class T>
   void AppendComponentsInSubtree(std::vector<T*>& out, bool includeInactive) const;
   void UpdateActiveFromParent();
+  // Ask for this object's memory, or its components' first lines, before a walk needs them.
+  void Prefetch() const;
+  void PrefetchComponents() const;
 
-  std::string name_;
-  std::string tag_ = kUntagged;
-  int layer_ = 0;
+  // What a teardown reads first comes first; the flags fill the room Object leaves at its end.
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroying_ = false;  // its children are being destroyed with it
+  int layer_ = 0;
   Scene* scene_ = nullptr;
+  ComponentList components_;
+  std::string name_;
+  std::string tag_ = kUntagged;
   Transform transform_;
-  std::vector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>
