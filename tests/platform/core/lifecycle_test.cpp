@@ -140,6 +140,46 @@ TEST_F(LifecycleTest, DestroyRunsHooksAndEmptiesReferencesAtOnce) {
   EXPECT_THAT(trace, ElementsAre("a.OnDisable", "a.OnDestroy"));
 }
 
+// The first components live in the object, the rest in a block of their own.
+TEST_F(LifecycleTest, ComponentsKeepTheirOrderThroughAddsAndDestroys) {
+  auto* o = SceneObject::Create("o");
+  std::vector<Tracer*> added;
+  for (const char* label : {"a", "b", "c", "d"}) added.push_back(Add(o, label));
+  Frames(1);
+  Destroy(added[1]);
+  Add(o, "e");
+  Destroy(added[3]);
+  std::vector<std::string> labels;
+  for (Tracer* t : o->GetComponents<Tracer>()) labels.push_back(t->label);
+  EXPECT_THAT(labels, ElementsAre("a", "c", "e"));
+  Frames(1);
+  trace.clear();
+  Destroy(o);
+  EXPECT_THAT(trace, ElementsAre("a.OnDisable", "c.OnDisable", "e.OnDisable", "a.OnDestroy", "c.OnDestroy",
+                                 "e.OnDestroy"));
+}
+
+// Adds components to its own object while that object is destroyed.
+class AddsOnDestroy : public Behaviour {
+ public:
+  void OnDestroy() override {
+    for (int i = 0; i < 4; ++i) gameObject().AddComponent<Quiet>();
+  }
+};
+
+TEST_F(LifecycleTest, ComponentsAddedByOnDestroyGoWithTheirObject) {
+  auto* o = SceneObject::Create("o");
+  o->AddComponent<AddsOnDestroy>();
+  Ref<Tracer> after = Add(o, "after");
+  Frames(1);
+  trace.clear();
+  Destroy(o);
+  EXPECT_FALSE(after);
+  EXPECT_THAT(trace, ElementsAre("after.OnDisable", "after.OnDestroy"));
+  for (auto& c : o->components()) EXPECT_TRUE(c->destroyed());
+  Frames(1);
+}
+
 // Makes a new top-level object while its own is destroyed.
 class SpawnsOnDestroy : public Behaviour {
  public:
