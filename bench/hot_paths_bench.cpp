@@ -598,15 +598,19 @@ double DestroyBodies(int n) {
   });
 }
 
+// Each round times every size once, so a burst of load on the machine falls on one round's
+// sizes alike; the growth is the median of the rounds' largest-to-smallest ratios.
 void Scaling(const char* what, double (*run)(int), std::vector<int> sizes, double goal) {
-  std::vector<double> ms;
-  for (int n : sizes) {
-    std::vector<double> t;
-    for (int r = 0; r < 5; ++r) t.push_back(run(n));
-    ms.push_back(Median(t) * 1e3);
-    Figure(std::string(what) + ", " + SizeName(n) + " (ms)", ms.back(), "ms", "linear", true);
+  std::vector<std::vector<double>> times(sizes.size());
+  std::vector<double> growths;
+  for (int r = 0; r < g_rounds; ++r) {
+    for (size_t i = 0; i < sizes.size(); ++i) times[i].push_back(run(sizes[i]));
+    growths.push_back(times.back().back() / times.front().back());
   }
-  double growth = ms.back() / ms.front();
+  for (size_t i = 0; i < sizes.size(); ++i)
+    Figure(std::string(what) + ", " + SizeName(sizes[i]) + " (ms)", Median(times[i]) * 1e3, "ms", "linear",
+           true);
+  double growth = Median(growths);
   char g[48];
   std::snprintf(g, sizeof g, "<= %.3gx for %.3gx the objects", goal,
                 static_cast<double>(sizes.back()) / sizes.front());
