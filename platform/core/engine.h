@@ -134,6 +134,7 @@ class Engine {
   // Routines. Starting and stopping one that waits a frame are inline: they are most of the
   // cost of a short routine.
   RoutineHandle StartRoutine(Behaviour& owner, std::coroutine_handle<RoutinePromise> h);
+  // The handle must not be empty (Behaviour::StopRoutine sees to it): id 0 is "none started".
   void StopRoutine(Behaviour& owner, const RoutineHandle& handle);
   void FinishRoutine(std::coroutine_handle<RoutinePromise> h);
   // Stops every routine of `owner`; one running is asked to stop and freed at its next wait.
