@@ -550,8 +550,9 @@ size_t Engine::RunWatched(size_t i, size_t end, size_t kept) {
       }
     }
     p.wait = RoutineWait::Running;
+    p.stopRequested = false;  // already: one asked to stop is not waiting; stored with `wait`
     e.handle.resume();
-    if (p.wait == RoutineWait::Running && !p.stopRequested) [[likely]] {
+    if (p.WaitsAFrameUnstopped()) [[likely]] {
       p.wait = RoutineWait::Frames;
       keep(p, e);
     } else if (p.wait >= RoutineWait::Frames && !p.stopRequested) {
