@@ -71,7 +71,7 @@ void Figure(const std::string& name, double value, const char* unit, const std::
 void Ratio(const std::string& name, const std::vector<double>& ratios, double goal) {
   double m = Median(ratios);
   char g[32];
-  std::snprintf(g, sizeof g, "<= %.2gx", goal);
+  std::snprintf(g, sizeof g, "<= %.3gx", goal);
   Figure(name, m, "x", g, m <= goal);
 }
 
