@@ -16,10 +16,7 @@ class ComponentList {
   static constexpr uint32_t kInline = 2;
 
   ComponentList() = default;
-  ~ComponentList() {
-    for (uint32_t i = 0; i < size_; ++i) data_[i].reset();  // in order, as a vector would
-    if (data_ != inline_) delete[] data_;
-  }
+  ~ComponentList() { clear(); }
   ComponentList(const ComponentList&) = delete;
   ComponentList& operator=(const ComponentList&) = delete;
 
@@ -32,6 +29,14 @@ class ComponentList {
   value_type& operator[](size_t i) { return data_[i]; }
   const value_type& operator[](size_t i) const { return data_[i]; }
 
+  // Destroys the components in the order they were added, and leaves the list empty.
+  void clear() {
+    for (uint32_t i = 0; i < size_; ++i) data_[i].reset();
+    size_ = 0;
+    if (data_ != inline_) delete[] data_;
+    data_ = inline_;
+    capacity_ = kInline;
+  }
   void push_back(value_type c) {
     if (size_ == capacity_) Grow();
     data_[size_++] = std::move(c);

@@ -12,7 +12,8 @@ SceneObject::SceneObject(Scene* scene, std::string name) : scene_(scene), name_(
   transform_.object_ = this;
 }
 
-SceneObject::~SceneObject() = default;
+// The components go first, while the transform and the names they may read still stand.
+SceneObject::~SceneObject() { components_.clear(); }
 
 SceneObject* SceneObject::Create(std::string name, Transform* parent) {
   Scene* scene = parent ? parent->gameObject().scene() : &Engine::current().activeScene();

@@ -159,6 +159,25 @@ TEST_F(LifecycleTest, ComponentsKeepTheirOrderThroughAddsAndDestroys) {
                                  "e.OnDestroy"));
 }
 
+// Reads its object from its destructor, as a physics component letting go of its body does.
+class ReadsItsObjectWhenFreed : public Behaviour {
+ public:
+  static inline std::string seen;
+  ~ReadsItsObjectWhenFreed() override {
+    seen = gameObject().name() + " at " + std::to_string(transform().localPosition().x);
+  }
+};
+
+TEST_F(LifecycleTest, AComponentFreedWithItsObjectStillSeesTheObject) {
+  auto* o = SceneObject::Create("an object whose name is longer than a short string");
+  o->transform().setLocalPosition({3, 0, 0});
+  o->AddComponent<ReadsItsObjectWhenFreed>();
+  Frames(1);
+  Destroy(o);
+  Frames(1);
+  EXPECT_EQ(ReadsItsObjectWhenFreed::seen, "an object whose name is longer than a short string at 3.000000");
+}
+
 // Adds components to its own object while that object is destroyed.
 class AddsOnDestroy : public Behaviour {
  public:
