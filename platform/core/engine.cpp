@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -207,11 +208,11 @@ void Engine::QueueFree(std::unique_ptr<Object> o) { graveyard_.push_back(std::mo
 
 void Engine::QueueFree(std::vector<std::unique_ptr<SceneObject>>& objects) {
   if (deadObjects_.empty()) {
-    deadObjects_.swap(objects);
-  } else {
-    deadObjects_.reserve(deadObjects_.size() + objects.size());
-    for (auto& o : objects) deadObjects_.push_back(std::move(o));
+    deadObjects_.swap(objects);  // a whole scene's list, handed over without a copy
+    return;
   }
+  deadObjects_.insert(deadObjects_.end(), std::make_move_iterator(objects.begin()),
+                      std::make_move_iterator(objects.end()));
   objects.clear();
 }
 
@@ -386,13 +387,8 @@ void Engine::FreeRoutines(Behaviour& owner) {
 void Engine::FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id) {
   auto& p = h.promise();
   p.waitList = kPending;
-  if (lastStarted_.id != 0) FileLastStarted();
+  FileLastStarted();
   FilePending({id, p.engineIndex});
-}
-
-void Engine::FileLastStarted() {
-  FilePending(lastStarted_);
-  lastStarted_.id = 0;
 }
 
 // Files a routine started since the frame began, in start order. Entries come in order but
@@ -433,7 +429,7 @@ void Engine::DropWatched(RoutinePromise& p) {
 
 // When a frame begins: what was filed since the last one is due in it, after all in watch_.
 void Engine::AdoptPending() {
-  if (lastStarted_.id != 0) FileLastStarted();
+  FileLastStarted();
   for (const RoutineEntry& e : pending_) {
     if (!RoutineLive(e.slot, e.id)) continue;  // stopped since
     const auto h = routineSlots_[static_cast<size_t>(e.slot)].handle;

@@ -241,7 +241,7 @@ class Engine {
   // The lists a watched routine can be in (its `waitList`).
   enum WatchListTag : uint8_t { kWatching, kPending, kRefiled };
   void FileWatched(std::coroutine_handle<RoutinePromise> h, uint64_t id);
-  void FileLastStarted();
+  void FileLastStarted();  // files the routine started last, if one waits apart
   void FilePending(RoutineEntry e);
   void FileStarted(std::coroutine_handle<RoutinePromise> h, uint64_t id);
   void MakePendingRoom();
@@ -329,7 +329,7 @@ inline RoutineHandle Engine::StartRoutine(Behaviour& owner, std::coroutine_handl
   // Waiting a frame: the common case. One it started meanwhile is filed after it, in order.
   if (p.WaitsAFrameUnstopped()) [[likely]] {
     p.wait = RoutineWait::Frames;
-    if (lastStarted_.id != 0) FileLastStarted();
+    FileLastStarted();
     lastStarted_ = {id, s};
   } else {
     FileStarted(h, id);
@@ -359,6 +359,12 @@ inline void Engine::StopRoutine(Behaviour& owner, const RoutineHandle& handle) {
   } else {
     FinishRoutine(h);  // one running is freed at its next wait
   }
+}
+
+inline void Engine::FileLastStarted() {
+  if (lastStarted_.id == 0) return;
+  FilePending(lastStarted_);
+  lastStarted_.id = 0;
 }
 
 inline void Engine::ReleaseRoutineSlot(int32_t s) {
